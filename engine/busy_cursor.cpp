@@ -1,0 +1,11 @@
+#include "busy_cursor.h"
+
+namespace perekod {
+namespace {
+BusyCursor* g_cursor = nullptr;
+}  // namespace
+
+void InstallBusyCursor(BusyCursor* cursor) { g_cursor = cursor; }
+BusyCursor* InstalledBusyCursor() { return g_cursor; }
+
+}  // namespace perekod

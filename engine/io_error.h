@@ -1,0 +1,42 @@
+// I/O errors of the program: a code and its message, mapped from the system's errno.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace perekod {
+
+// The codes the program reports.  Errors the table has no name for get
+// kOtherErrorBase + errno and read "I/O error <code>".
+enum IoCode : int {
+    kFileNotFound = 2,
+    kInvalidFilename = 3,
+    kTooManyOpenFiles = 4,
+    kAccessDenied = 5,
+    kInvalidDrive = 15,
+    kReadBeyondEnd = 100,
+    kDiskFull = 101,
+    kInvalidNumericInput = 106,
+    kOtherErrorBase = 1000,
+};
+
+// The message of a code: "File not found", "Disk full", ..., or "I/O error <code>".
+std::string IoMessage(int code);
+
+// The code of a system errno value.
+int IoCodeFromErrno(int error);
+
+class IoError : public std::runtime_error {
+public:
+    explicit IoError(int code, int sys_errno = 0);
+    static IoError FromErrno(int error) { return IoError(IoCodeFromErrno(error), error); }
+
+    int code() const { return code_; }
+    int sys_errno() const { return sys_errno_; }
+
+private:
+    int code_;
+    int sys_errno_;
+};
+
+}  // namespace perekod
