@@ -5,7 +5,11 @@ namespace {
 BusyCursor* g_cursor = nullptr;
 }  // namespace
 
-void InstallBusyCursor(BusyCursor* cursor) { g_cursor = cursor; }
-BusyCursor* InstalledBusyCursor() { return g_cursor; }
+void InstallBusyCursor(BusyCursor* cursor) {
+    g_cursor = cursor;
+}
+BusyCursor* InstalledBusyCursor() {
+    return g_cursor;
+}
 
 }  // namespace perekod

@@ -5,7 +5,7 @@
 namespace perekod {
 
 class BusyCursor {
-public:
+  public:
     virtual ~BusyCursor() = default;
     virtual void SetBusy() = 0;
     virtual void SetDefault() = 0;
@@ -17,7 +17,7 @@ BusyCursor* InstalledBusyCursor();
 
 // Shows the busy cursor for its lifetime, so every way out puts the default one back.
 class BusyScope {
-public:
+  public:
     BusyScope() : cursor_(InstalledBusyCursor()) {
         if (cursor_) cursor_->SetBusy();
     }
@@ -27,7 +27,7 @@ public:
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 
-private:
+  private:
     BusyCursor* cursor_;
 };
 

@@ -8,10 +8,18 @@
 
 namespace perekod {
 
-inline byte KoiToWinChar(byte b) { return kKoiToWinMap[b]; }
-inline byte WinToKoiChar(byte b) { return kWinToKoiMap[b]; }
-inline void WinToDosChar(byte& b) { b = kWinToDosMap[b]; }
-inline void DosToWinChar(byte& b) { b = kDosToWinMap[b]; }
+inline byte KoiToWinChar(byte b) {
+    return kKoiToWinMap[b];
+}
+inline byte WinToKoiChar(byte b) {
+    return kWinToKoiMap[b];
+}
+inline void WinToDosChar(byte& b) {
+    b = kWinToDosMap[b];
+}
+inline void DosToWinChar(byte& b) {
+    b = kDosToWinMap[b];
+}
 
 // Maps `n` bytes of `src` into `dst` (which may be `src`): each byte is looked up once.
 void MapBytes(const ByteMap& map, const byte* src, byte* dst, std::size_t n);

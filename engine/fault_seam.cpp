@@ -23,8 +23,12 @@ void ArmFault(const FaultPlan& plan) {
     detail::g_fault_armed = true;
 }
 
-void DisarmFault() { detail::g_fault_armed = false; }
+void DisarmFault() {
+    detail::g_fault_armed = false;
+}
 
-unsigned FaultStepsSeen() { return g_seen; }
+unsigned FaultStepsSeen() {
+    return g_seen;
+}
 
 }  // namespace perekod

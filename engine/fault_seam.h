@@ -10,10 +10,10 @@ enum class FileOp { Open, Read, Write, Close };
 
 struct FaultPlan {
     FileOp op = FileOp::Write;
-    std::string path;        // the file whose steps count; empty: every file
-    unsigned nth = 1;        // the step, counted from 1, that fails first
-    int error = 0;           // the errno it fails with
-    bool persistent = false; // every later matching step fails too
+    std::string path;         // the file whose steps count; empty: every file
+    unsigned nth = 1;         // the step, counted from 1, that fails first
+    int error = 0;            // the errno it fails with
+    bool persistent = false;  // every later matching step fails too
 };
 
 // Arms the seam (replacing an earlier plan) and resets its counter.

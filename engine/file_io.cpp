@@ -97,7 +97,9 @@ void File::WriteAll(const byte* buf, std::size_t n) {
     }
 }
 
-std::int64_t File::Size() const { return StatOf(fd_).st_size; }
+std::int64_t File::Size() const {
+    return StatOf(fd_).st_size;
+}
 
 void File::TruncateIfRegular() {
     if (IsRegular() && ::ftruncate(fd_, 0) != 0) throw IoError::FromErrno(errno);
@@ -109,8 +111,12 @@ bool File::SameFileAs(const File& other) const {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool File::IsRegular() const { return S_ISREG(StatOf(fd_).st_mode); }
-bool File::IsDirectory() const { return S_ISDIR(StatOf(fd_).st_mode); }
+bool File::IsRegular() const {
+    return S_ISREG(StatOf(fd_).st_mode);
+}
+bool File::IsDirectory() const {
+    return S_ISDIR(StatOf(fd_).st_mode);
+}
 
 void File::Close() {
     if (fd_ < 0) return;
@@ -122,6 +128,8 @@ void File::Close() {
     if (injected) throw IoError::FromErrno(injected);
 }
 
-void RemoveFileQuietly(const std::string& path) { ::unlink(path.c_str()); }
+void RemoveFileQuietly(const std::string& path) {
+    ::unlink(path.c_str());
+}
 
 }  // namespace perekod

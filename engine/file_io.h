@@ -11,7 +11,7 @@
 namespace perekod {
 
 class File {
-public:
+  public:
     File() = default;
     File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
     File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
@@ -51,7 +51,7 @@ public:
     // Closes the file and reports a failed close.
     void Close();
 
-private:
+  private:
     int fd_ = -1;
     std::string path_;  // as the caller named it, for messages and the test seam
 };

@@ -27,14 +27,14 @@ std::string IoMessage(int code);
 int IoCodeFromErrno(int error);
 
 class IoError : public std::runtime_error {
-public:
+  public:
     explicit IoError(int code, int sys_errno = 0);
     static IoError FromErrno(int error) { return IoError(IoCodeFromErrno(error), error); }
 
     int code() const { return code_; }
     int sys_errno() const { return sys_errno_; }
 
-private:
+  private:
     int code_;
     int sys_errno_;
 };

@@ -19,9 +19,12 @@ struct LetterRow {
 
     constexpr byte In(CodePage page) const {
         switch (page) {
-            case CodePage::Win1251: return win;
-            case CodePage::Koi8r: return koi;
-            case CodePage::Cp866: return dos;
+            case CodePage::Win1251:
+                return win;
+            case CodePage::Koi8r:
+                return koi;
+            case CodePage::Cp866:
+                return dos;
         }
         return win;
     }

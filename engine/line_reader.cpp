@@ -98,7 +98,8 @@ void LineSplitter::Text(Bytes block) {
     const byte* p = block.data();
     const byte* end = p + block.size();
     while (p < end) {
-        const auto* cr = static_cast<const byte*>(std::memchr(p, kCR, static_cast<std::size_t>(end - p)));
+        const auto* cr =
+            static_cast<const byte*>(std::memchr(p, kCR, static_cast<std::size_t>(end - p)));
         if (cr == nullptr) {
             lines_.Piece(Bytes(p, static_cast<std::size_t>(end - p)));
             return;

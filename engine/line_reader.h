@@ -29,7 +29,7 @@ inline constexpr std::size_t kDefaultReadBuffer = 128 * 1024;
 // Receives canonical text in blocks.  A block may end inside a line, but never between the
 // CR and the LF of a line end.
 class CanonicalSink {
-public:
+  public:
     virtual ~CanonicalSink() = default;
     virtual void Text(Bytes block) = 0;
 };
@@ -37,14 +37,14 @@ public:
 // Receives lines: the bytes of a line in one or more pieces (none for an empty line), then
 // the end of that line.
 class LineSink {
-public:
+  public:
     virtual ~LineSink() = default;
     virtual void Piece(Bytes bytes) = 0;
     virtual void LineEnd() = 0;
 };
 
 class LineReader {
-public:
+  public:
     explicit LineReader(ByteSource& source, std::size_t buffer_size = kDefaultReadBuffer);
 
     // Reads the whole input and hands it on as canonical text.
@@ -52,18 +52,18 @@ public:
     // Reads the whole input and hands it on line by line.
     void ReadLines(LineSink& sink);
 
-private:
+  private:
     ByteSource& source_;
     std::vector<byte> buffer_;
 };
 
 // Splits canonical text into lines.
 class LineSplitter final : public CanonicalSink {
-public:
+  public:
     explicit LineSplitter(LineSink& lines) : lines_(lines) {}
     void Text(Bytes block) override;
 
-private:
+  private:
     LineSink& lines_;
 };
 

@@ -28,7 +28,7 @@ inline constexpr std::uint8_t kMaxLineLength = 255;
 // A string of 0 to 255 bytes.  Every operation that delivers text into one is told the
 // capacity of the destination and keeps only the first bytes that fit; nothing reports a cut.
 class LineString {
-public:
+  public:
     LineString() = default;
     explicit LineString(std::string_view text, std::uint8_t capacity = kMaxLineLength) {
         Assign(AsBytes(text), capacity);
@@ -71,14 +71,14 @@ public:
         return a.view() == b.view();
     }
 
-private:
+  private:
     std::uint8_t length_ = 0;
     std::array<byte, kMaxLineLength> bytes_{};
 };
 
 // A set of byte values, one bit for each of the 256 values.
 class CharSet {
-public:
+  public:
     constexpr CharSet() = default;
     constexpr CharSet(std::initializer_list<byte> members) {
         for (byte b : members) Add(b);
@@ -86,7 +86,7 @@ public:
     constexpr void Add(byte b) { bits_[b >> 6] |= std::uint64_t{1} << (b & 63); }
     constexpr bool Contains(byte b) const { return (bits_[b >> 6] >> (b & 63)) & 1; }
 
-private:
+  private:
     std::array<std::uint64_t, 4> bits_{};
 };
 

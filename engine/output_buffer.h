@@ -9,7 +9,7 @@
 namespace perekod {
 
 class OutputBuffer {
-public:
+  public:
     OutputBuffer(ByteSink& sink, std::size_t capacity)
         : sink_(sink), buffer_(capacity), cursor_(buffer_.data()) {}
 
@@ -25,7 +25,8 @@ public:
     void Put(Bytes bytes) {
         while (!bytes.empty()) {
             Ensure(1);
-            const std::size_t room = static_cast<std::size_t>(buffer_.data() + buffer_.size() - cursor_);
+            const std::size_t room =
+                static_cast<std::size_t>(buffer_.data() + buffer_.size() - cursor_);
             const std::size_t n = std::min(room, bytes.size());
             std::memcpy(cursor_, bytes.data(), n);
             cursor_ += n;
@@ -35,7 +36,8 @@ public:
     void PutRepeated(byte b, std::size_t count) {
         while (count > 0) {
             Ensure(1);
-            const std::size_t room = static_cast<std::size_t>(buffer_.data() + buffer_.size() - cursor_);
+            const std::size_t room =
+                static_cast<std::size_t>(buffer_.data() + buffer_.size() - cursor_);
             const std::size_t n = std::min(room, count);
             std::memset(cursor_, b, n);
             cursor_ += n;
@@ -49,7 +51,7 @@ public:
         if (n > 0) sink_.Write(buffer_.data(), n);
     }
 
-private:
+  private:
     ByteSink& sink_;
     std::vector<byte> buffer_;
     byte* cursor_;

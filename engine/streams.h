@@ -11,40 +11,40 @@
 namespace perekod {
 
 class ByteSource {
-public:
+  public:
     virtual ~ByteSource() = default;
     // Reads up to `n` bytes; 0 means the end of the input.  Errors throw IoError.
     virtual std::size_t Read(byte* buf, std::size_t n) = 0;
 };
 
 class ByteSink {
-public:
+  public:
     virtual ~ByteSink() = default;
     // Writes all `n` bytes or throws IoError.
     virtual void Write(const byte* data, std::size_t n) = 0;
 };
 
 class FileSource final : public ByteSource {
-public:
+  public:
     explicit FileSource(File& file) : file_(file) {}
     std::size_t Read(byte* buf, std::size_t n) override { return file_.Read(buf, n); }
 
-private:
+  private:
     File& file_;
 };
 
 class FileSink final : public ByteSink {
-public:
+  public:
     explicit FileSink(File& file) : file_(file) {}
     void Write(const byte* data, std::size_t n) override { file_.WriteAll(data, n); }
 
-private:
+  private:
     File& file_;
 };
 
 // Serves bytes held in memory, at most `chunk` of them per read.
 class MemorySource final : public ByteSource {
-public:
+  public:
     explicit MemorySource(std::string_view data, std::size_t chunk = SIZE_MAX)
         : data_(AsBytes(data)), chunk_(chunk) {}
     std::size_t Read(byte* buf, std::size_t n) override {
@@ -54,14 +54,14 @@ public:
         return take;
     }
 
-private:
+  private:
     Bytes data_;
     std::size_t chunk_;
     std::size_t pos_ = 0;
 };
 
 class StringSink final : public ByteSink {
-public:
+  public:
     void Write(const byte* data, std::size_t n) override {
         text.append(reinterpret_cast<const char*>(data), n);
     }

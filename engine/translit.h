@@ -50,7 +50,9 @@ constexpr LatinMap MakeLatinMap(CodePage page) {
 inline constexpr LatinMap kWinLatinMap = MakeLatinMap(CodePage::Win1251);
 
 // The Latin text of a Windows-1251 byte.
-inline Bytes TranslitChar(byte b) { return kWinLatinMap[b].view(); }
+inline Bytes TranslitChar(byte b) {
+    return kWinLatinMap[b].view();
+}
 
 // Replaces the word in `s` by its transliteration, cut to `capacity`.
 void TranslitWord(LineString& s, std::uint8_t capacity);

@@ -10,7 +10,9 @@ Bytes TrimSet(CharSet set, Bytes s) {
     return s.substr(begin, end - begin);
 }
 
-Bytes TrimSpaces(Bytes s) { return TrimSet(CharSet{kBlank}, s); }
+Bytes TrimSpaces(Bytes s) {
+    return TrimSet(CharSet{kBlank}, s);
+}
 
 void TrimRightSet(CharSet set, LineString& s) {
     std::size_t end = s.size();
@@ -29,9 +31,15 @@ void TrimSet(CharSet set, LineString& s) {
     TrimLeftSet(set, s);
 }
 
-void TrimRightSpaces(LineString& s) { TrimRightSet(CharSet{kBlank}, s); }
-void TrimLeftSpaces(LineString& s) { TrimLeftSet(CharSet{kBlank}, s); }
-void TrimSpaces(LineString& s) { TrimSet(CharSet{kBlank}, s); }
+void TrimRightSpaces(LineString& s) {
+    TrimRightSet(CharSet{kBlank}, s);
+}
+void TrimLeftSpaces(LineString& s) {
+    TrimLeftSet(CharSet{kBlank}, s);
+}
+void TrimSpaces(LineString& s) {
+    TrimSet(CharSet{kBlank}, s);
+}
 
 WordCursor::WordCursor(CharSet delims, Bytes line) : delims_(delims) {
     const Bytes prepared = TrimSpaces(TrimSet(delims, TrimSpaces(line)));

@@ -23,13 +23,13 @@ Bytes TrimSet(CharSet set, Bytes s);
 // which is a delimiter.  The line is prepared as word lookups prepare it (blanks trimmed, then
 // delimiters, then blanks again); the runs are views into the caller's bytes.
 class WordCursor {
-public:
+  public:
     WordCursor(CharSet delims, Bytes line);
 
     // The next word, or false at the end of the line.
     bool Next(Bytes& word);
 
-private:
+  private:
     CharSet delims_;
     const byte* pos_;
     const byte* end_;

@@ -26,7 +26,9 @@ byte IconvByte(const char* from, const char* to, byte b) {
     return r == static_cast<std::size_t>(-1) ? 0 : static_cast<byte>(out);
 }
 
-bool IsRussianLetterInWin(unsigned b) { return b >= 0xC0; }
+bool IsRussianLetterInWin(unsigned b) {
+    return b >= 0xC0;
+}
 
 TEST(LetterTable, EveryByteThroughEveryConverterAgreesWithIconv) {
     for (unsigned v = 0; v < 256; ++v) {
@@ -102,7 +104,7 @@ TEST(LetterTable, NamedBytes) {
         {"Windows ё", 0xB8, 0xB8, 0xB8, 0xB8, 0xB8},
         {"Windows Ё / 866 и", 0xA8, 0xA8, 0xA8, 0xA8, 0xE8},
         {"KOI ё", 0xA3, 0xA3, 0xA3, 0xA3, 0xE3},
-                {"866 box line / Windows Д", 0xC4, 0xE4, 0xE4, 0x84, 0xC4},
+        {"866 box line / Windows Д", 0xC4, 0xE4, 0xE4, 0x84, 0xC4},
         {"guillemet / 866 л", 0xAB, 0xAB, 0xAB, 0xAB, 0xEB},
         {"ASCII", 'A', 'A', 'A', 'A', 'A'},
     };
@@ -159,7 +161,8 @@ TEST(MapBytes, AgreesWithPlainLookup) {
                 std::string out(n, '\0');
                 MapBytes(*map, src, reinterpret_cast<byte*>(out.data()), n);
                 for (std::size_t i = 0; i < n; ++i)
-                    ASSERT_EQ(static_cast<byte>(out[i]), (*map)[src[i]]) << offset << " " << n << " " << i;
+                    ASSERT_EQ(static_cast<byte>(out[i]), (*map)[src[i]])
+                        << offset << " " << n << " " << i;
             }
         }
     }

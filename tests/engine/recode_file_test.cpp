@@ -24,7 +24,7 @@ using testing::ScratchDir;
 using testing::WriteFileBytes;
 
 class CountingCursor final : public BusyCursor {
-public:
+  public:
     void SetBusy() override {
         ++busy;
         showing = true;
@@ -39,7 +39,7 @@ public:
 };
 
 class RecodeFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         SetWorkDir(dir_.path());
         InstallBusyCursor(&cursor_);
@@ -103,8 +103,8 @@ TEST_F(RecodeFileTest, ASourceThatCannotBeOpenedTouchesNothing) {
     const std::string gone = Source("soon gone");
     ASSERT_EQ(::unlink(gone.c_str()), 0);
     ASSERT_EQ(::mkdir((dir_ / "a directory").c_str(), 0755), 0);
-    for (const std::string& name : {gone, dir_ / "a directory", std::string("/dev/zero"),
-                                    std::string("")}) {
+    for (const std::string& name :
+         {gone, dir_ / "a directory", std::string("/dev/zero"), std::string("")}) {
         EXPECT_FALSE(RecodeFile(name, WinToKoi)) << name;
     }
     EXPECT_EQ(cursor_.busy, 0);

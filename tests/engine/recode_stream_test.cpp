@@ -53,11 +53,20 @@ TEST(LineRules, EveryCaseGivesItsWorkFileBytesWhateverTheBuffer) {
         {"CR alone", "\r", "\r\n"},
         {"long line kept whole", x300 + "\r\nnext", x300 + "\r\nnext\r\n"},
         {"LF-only file kept whole", lf_lines, lf_lines + "\r\n"},
-        {"Ctrl-Z inside a line", "a\r\nb\x1A" "c\r\n", "a\r\nb\r\n"},
+        {"Ctrl-Z inside a line",
+         "a\r\nb\x1A"
+         "c\r\n",
+         "a\r\nb\r\n"},
         {"Ctrl-Z after the last line end", "a\r\n\x1A", "a\r\n"},
-        {"Ctrl-Z first", "\x1A" "abc\r\n", ""},
+        {"Ctrl-Z first",
+         "\x1A"
+         "abc\r\n",
+         ""},
         {"Ctrl-Z after CR", "a\r\x1A\n", "a\r\n"},
-        {"Ctrl-Z in a long line", x300 + "\x1A" "rest", x300 + "\r\n"},
+        {"Ctrl-Z in a long line",
+         x300 + "\x1A"
+                "rest",
+         x300 + "\r\n"},
         {"blanks are a line", "   ", "   \r\n"},
         {"NUL and TAB are ordinary", std::string("\0\t\r\n", 4), std::string("\0\t\r\n", 4)},
         {"bytes outside the letters pass", "\x80\xBF", "\x80\xBF\r\n"},
@@ -118,8 +127,7 @@ TEST(RecodeStream, TransliteratesWholeLines) {
         {"a line of blanks becomes empty", "   \r\nx", "\r\nx\r\n"},
         {"empty words keep their blank", Win("а ь б\rь а\r"), "a  b\r\na\r\n"},
         {"long words kept whole", Repeat(sh, 200), Repeat("sh", 200) + "\r\n"},
-        {"nothing cut at 255", std::string(252, 'a') + " " + sh,
-         std::string(252, 'a') + " sh\r\n"},
+        {"nothing cut at 255", std::string(252, 'a') + " " + sh, std::string(252, 'a') + " sh\r\n"},
         {"LF inside a word", Win("я\nя"), "ja\nja\r\n"},
         {"Ctrl-Z ends the input", Win("я\x1Aя"), "ja\r\n"},
     };
@@ -154,14 +162,19 @@ TEST(RecodeStream, WholeLineTransliterationAgreesWithTheLineFunction) {
     }
 }
 
-// Random text against the table path and line splitting, for every buffer size.
+// Random text through every path (whole blocks and byte-sized buffers), for every mode.
 TEST(RecodeStream, OutputDoesNotDependOnBufferOrChunkSizes) {
     std::mt19937 rng(3);
-    const std::string alphabet = std::string("ab \r\n\r\n\x1A") + Win("яш");
-    for (int round = 0; round < 300; ++round) {
+    const std::string alphabet = std::string("ab   \r\n\r\n\x1A") + Win("яшьЬ") + "abcdefgh";
+    for (int round = 0; round < 400; ++round) {
         std::string in;
-        const std::size_t length = rng() % 300;
-        for (std::size_t i = 0; i < length; ++i) in += alphabet[rng() % alphabet.size()];
+        const std::size_t length = rng() % 3000;
+        // Mostly without Ctrl-Z, so that long texts get through.
+        for (std::size_t i = 0; i < length; ++i) {
+            char c = alphabet[rng() % alphabet.size()];
+            if (c == '\x1A' && rng() % 8 != 0) c = 'z';
+            in += c;
+        }
         for (int mode = 0; mode <= 4; ++mode) {
             const Conversion c = ConversionOf(static_cast<ConversionMode>(mode));
             const std::string reference = Recode(in, c, kDefaultReadBuffer);
@@ -172,7 +185,7 @@ TEST(RecodeStream, OutputDoesNotDependOnBufferOrChunkSizes) {
 }
 
 class Lines final : public LineSink {
-public:
+  public:
     void Piece(Bytes bytes) override { current += AsChars(bytes); }
     void LineEnd() override {
         lines.push_back(current);

@@ -13,12 +13,12 @@ using testing::Win;
 TEST(TranslitChar, EveryLetterHasItsText) {
     const std::string small = Win("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
     const std::string capital = Win("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
-    const char* small_texts[] = {"a", "b", "v", "g", "d", "e", "e",  "g", "z", "i", "ij",
-                                 "k", "l", "m", "n", "o", "p", "r",  "s", "t", "u", "f",
-                                 "h", "c", "ch", "sh", "sh", "`", "i", "", "e", "u", "ja"};
-    const char* capital_texts[] = {"A", "B", "V", "G", "D", "E", "E",  "G", "Z", "I", "Ij",
-                                   "K", "L", "M", "N", "O", "P", "R",  "S", "T", "U", "F",
-                                   "H", "C", "Ch", "Sh", "Sh", "`", "I", "", "E", "U", "Ja"};
+    const char* small_texts[] = {"a", "b", "v",  "g",  "d",  "e", "e", "g", "z", "i", "ij",
+                                 "k", "l", "m",  "n",  "o",  "p", "r", "s", "t", "u", "f",
+                                 "h", "c", "ch", "sh", "sh", "`", "i", "",  "e", "u", "ja"};
+    const char* capital_texts[] = {"A", "B", "V",  "G",  "D",  "E", "E", "G", "Z", "I", "Ij",
+                                   "K", "L", "M",  "N",  "O",  "P", "R", "S", "T", "U", "F",
+                                   "H", "C", "Ch", "Sh", "Sh", "`", "I", "",  "E", "U", "Ja"};
     ASSERT_EQ(small.size(), 33u);
     for (std::size_t i = 0; i < 33; ++i) {
         EXPECT_EQ(AsChars(TranslitChar(static_cast<byte>(small[i]))), small_texts[i]) << i;
@@ -27,7 +27,8 @@ TEST(TranslitChar, EveryLetterHasItsText) {
 }
 
 TEST(TranslitChar, EveryOtherByteStandsForItself) {
-    const std::string letters = Win("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+    const std::string letters =
+        Win("абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
     for (unsigned v = 0; v < 256; ++v) {
         if (letters.find(static_cast<char>(v)) != std::string::npos) continue;
         const Bytes t = TranslitChar(static_cast<byte>(v));

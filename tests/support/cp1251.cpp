@@ -18,7 +18,8 @@ std::string Encode(std::string_view utf8, const char* code_page) {
     std::size_t outleft = out.size();
     const std::size_t r = iconv(cd, &inp, &inleft, &outp, &outleft);
     iconv_close(cd);
-    if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("text not in " + std::string(code_page));
+    if (r == static_cast<std::size_t>(-1))
+        throw std::runtime_error("text not in " + std::string(code_page));
     out.resize(out.size() - outleft);
     return out;
 }

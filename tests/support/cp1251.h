@@ -9,8 +9,14 @@ namespace perekod::testing {
 // Converts UTF-8 text to the named single-byte code page ("CP1251", "KOI8-R", "CP866").
 std::string Encode(std::string_view utf8, const char* code_page);
 
-inline std::string Win(std::string_view utf8) { return Encode(utf8, "CP1251"); }
-inline std::string Koi(std::string_view utf8) { return Encode(utf8, "KOI8-R"); }
-inline std::string Dos(std::string_view utf8) { return Encode(utf8, "CP866"); }
+inline std::string Win(std::string_view utf8) {
+    return Encode(utf8, "CP1251");
+}
+inline std::string Koi(std::string_view utf8) {
+    return Encode(utf8, "KOI8-R");
+}
+inline std::string Dos(std::string_view utf8) {
+    return Encode(utf8, "CP866");
+}
 
 }  // namespace perekod::testing

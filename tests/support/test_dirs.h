@@ -11,7 +11,7 @@ namespace perekod::testing {
 // A fresh directory under /tmp, removed with everything in it at the end.  Its path ends
 // with "/".
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
@@ -20,7 +20,7 @@ public:
     const std::string& path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -43,20 +43,20 @@ int Shell(const std::string& command);
 
 // Sets the immutable attribute on a file (which stops root too) for its lifetime.
 class ImmutableFile {
-public:
+  public:
     // Returns an empty optional, with a reason, where the file system does not support it.
     static std::optional<ImmutableFile> Make(const std::string& path, std::string& why_not);
     ImmutableFile(ImmutableFile&& other) noexcept;
     ~ImmutableFile();
 
-private:
+  private:
     explicit ImmutableFile(std::string path) : path_(std::move(path)) {}
     std::string path_;
 };
 
 // A small tmpfs mounted on a fresh directory, unmounted at the end.
 class SmallTmpfs {
-public:
+  public:
     static std::optional<SmallTmpfs> Mount(std::size_t bytes, std::string& why_not);
     SmallTmpfs(SmallTmpfs&& other) noexcept;
     ~SmallTmpfs();
@@ -66,7 +66,7 @@ public:
     // Remounts it read-only.
     bool MakeReadOnly() const;
 
-private:
+  private:
     explicit SmallTmpfs(std::string dir) : dir_(std::move(dir)) {}
     std::string dir_;
 };
