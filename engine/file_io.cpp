@@ -64,10 +64,14 @@ File File::OpenReadOrThrow(const std::string& path) {
 }
 
 File File::OpenWrite(const std::string& path, bool truncate) {
+    // Not blocking: a FIFO with no reader fails at once (ENXIO) instead of hanging.
     int fd = -1;
-    if (int error = OpenFd(path, O_WRONLY | O_CREAT | (truncate ? O_TRUNC : 0), fd))
+    if (int error = OpenFd(path, O_WRONLY | O_CREAT | O_NONBLOCK | (truncate ? O_TRUNC : 0), fd))
         throw IoError::FromErrno(error);
-    return File(fd, path);
+    File file(fd, path);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) throw IoError::FromErrno(errno);
+    return file;
 }
 
 std::size_t File::Read(byte* buf, std::size_t n) {
