@@ -21,19 +21,24 @@ std::size_t FindLoneCRScalar(const byte* p, std::size_t from, std::size_t n) {
 }
 
 #ifdef PEREKOD_HAVE_AVX2_KERNEL
+// The lone CRs among the 32 bytes at `p` (the byte after them must be readable).
+__attribute__((target("avx2"), always_inline)) inline unsigned LoneCRs(const byte* p) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+    const auto crs = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(here, _mm256_set1_epi8(static_cast<char>(kCR)))));
+    const auto lfs = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(next, _mm256_set1_epi8(static_cast<char>(kLF)))));
+    return crs & ~lfs;
+}
+
 __attribute__((target("avx2"))) std::size_t FindLoneCRAvx2(const byte* p, std::size_t n) {
-    const __m256i cr = _mm256_set1_epi8(static_cast<char>(kCR));
-    const __m256i lf = _mm256_set1_epi8(static_cast<char>(kLF));
+    // Each step looks at 64 bytes and at the bytes one place further on; CR LF pairs are
+    // common, lone CRs rare, so the only branch is on the rare case.
     std::size_t i = 0;
-    // Each step looks at 32 bytes and at the 32 bytes one place further on.
-    for (; i + 33 <= n; i += 32) {
-        const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const auto crs = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(here, cr)));
-        if (crs == 0) continue;
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
-        const auto lfs = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(next, lf)));
-        const unsigned lone = crs & ~lfs;
-        if (lone != 0) return i + static_cast<std::size_t>(__builtin_ctz(lone));
+    for (; i + 65 <= n; i += 64) {
+        const std::uint64_t lone = LoneCRs(p + i) | std::uint64_t{LoneCRs(p + i + 32)} << 32;
+        if (lone != 0) return i + static_cast<std::size_t>(__builtin_ctzll(lone));
     }
     return FindLoneCRScalar(p, i, n);
 }
