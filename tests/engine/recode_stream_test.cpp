@@ -213,3 +213,29 @@ TEST(LineReader, HandsOnLinesInPiecesOfAnyLength) {
 
 }  // namespace
 }  // namespace perekod
+
+namespace perekod {
+namespace {
+
+// The vector scan must find the first lone CR wherever it stands, CR LF pairs before it.
+TEST(FindLoneCR, FindsTheFirstLoneCRAtEveryPosition) {
+    for (std::size_t n : {std::size_t{1}, std::size_t{33}, std::size_t{64}, std::size_t{65},
+                          std::size_t{200}}) {
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string text(n, 'x');
+            for (std::size_t i = 0; i + 1 < at; i += 5) {  // CR LF pairs are no lone CRs
+                text[i] = '\r';
+                text[i + 1] = '\n';
+            }
+            text[at] = '\r';
+            if (at + 1 < n) text[at + 1] = 'y';
+            const auto* p = reinterpret_cast<const byte*>(text.data());
+            ASSERT_EQ(FindLoneCR(p, n), at) << n << " " << at;
+        }
+        const std::string none(n, 'x');
+        EXPECT_EQ(FindLoneCR(reinterpret_cast<const byte*>(none.data()), n), n);
+    }
+}
+
+}  // namespace
+}  // namespace perekod
