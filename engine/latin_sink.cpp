@@ -69,9 +69,10 @@ std::size_t LatinSink::PlainRun(const byte* p) const {
 void LatinSink::Text(Bytes block) {
     const byte* p = block.data();
     const byte* const end = p + block.size();
-    const byte* const plain_from = p + 2;  // plain runs look two bytes back...
-    const byte* const plain_until =
-        end - std::min<std::size_t>(block.size(), kRun + 1);  // ...and one ahead
+    // Plain runs look two bytes back and one ahead.
+    const bool has_runs = block.size() >= kRun + 3;
+    const byte* const plain_from = has_runs ? p + 2 : end;
+    const byte* const plain_until = has_runs ? end - (kRun + 1) : p;
     while (p < end) {
         // A slice of at most kStep input bytes, plus a plain run past its end, gives at most
         // 2 * (kStep + kRun) + 2 output bytes: no text is longer than 2, a separating blank needs
