@@ -1,0 +1,45 @@
+// perekod-cli: recodes Russian plain text between KOI8-R, Windows-1251 and code page 866, or
+// spells it in Latin, for batch work and pipes.
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "file_io.h"
+#include "interrupt_cleanup.h"
+#include "io_error.h"
+#include "run.h"
+#include "streams.h"
+
+int main(int argc, char** argv) {
+    using namespace perekod;
+    // A file-size limit then fails the write ("Disk full") instead of killing the process.
+    ::signal(SIGXFSZ, SIG_IGN);
+    cli::InstallInterruptCleanup();
+
+    File standard_input(STDIN_FILENO, "standard input");
+    File standard_output(STDOUT_FILENO, "standard output");
+    File standard_error(STDERR_FILENO, "standard error");
+    ::posix_fadvise(STDIN_FILENO, 0, 0, POSIX_FADV_SEQUENTIAL);
+    FileSource in(standard_input);
+    FileSink out(standard_output);
+    FileSink err(standard_error);
+    cli::Console console{in, out, err, cli::RegularFileOf(STDIN_FILENO),
+                         cli::RegularFileOf(STDOUT_FILENO)};
+
+    int status = cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
+    // Some file systems report a failed write only when the file is closed.
+    try {
+        standard_output.Close();
+    } catch (const IoError& e) {
+        if (status == cli::kExitSuccess) {
+            const std::string text =
+                std::string("perekod-cli: standard output: ") + e.what() + "\n";
+            err.Write(AsBytes(text).data(), text.size());
+            status = cli::kExitFailure;
+        }
+    }
+    return status;
+}

@@ -1,0 +1,200 @@
+#include "run.h"
+
+#include <fcntl.h>
+
+#include <variant>
+
+#include "io_error.h"
+#include "output_file.h"
+
+namespace perekod::cli {
+namespace {
+
+constexpr std::string_view kProgram = "perekod-cli";
+constexpr std::string_view kStandardInputName = "standard input";
+constexpr std::string_view kStandardOutputName = "standard output";
+
+CodePage PageOf(Charset charset) {
+    switch (charset) {
+        case Charset::Koi8r:
+            return CodePage::Koi8r;
+        case Charset::Cp866:
+            return CodePage::Cp866;
+        default:
+            return CodePage::Win1251;
+    }
+}
+
+// Writes to standard error; a failure there has nowhere to be reported.
+void Say(ByteSink& err, const std::string& text) {
+    try {
+        err.Write(AsBytes(text).data(), text.size());
+    } catch (const IoError&) {
+    }
+}
+
+// "perekod-cli: NAME: MESSAGE"
+void Complain(ByteSink& err, std::string_view name, std::string_view message) {
+    Say(err, std::string(kProgram) + ": " + std::string(name) + ": " + std::string(message) + "\n");
+}
+
+// Remembers whether a write failed, to tell an output failure from an input failure.
+class WatchedSink final : public ByteSink {
+  public:
+    explicit WatchedSink(ByteSink& inner) : inner_(inner) {}
+    void Write(const byte* data, std::size_t n) override {
+        try {
+            inner_.Write(data, n);
+        } catch (...) {
+            failed_ = true;
+            throw;
+        }
+    }
+    bool failed() const { return failed_; }
+
+  private:
+    ByteSink& inner_;
+    bool failed_ = false;
+};
+
+enum class Outcome { Done, InputFailed, OutputFailed };
+
+class Recoder {
+  public:
+    Recoder(const Options& options, Console& console, std::size_t read_buffer)
+        : options_(options),
+          console_(console),
+          read_buffer_(read_buffer),
+          conversion_(ConversionFor(options.direction)) {}
+
+    int Run() {
+        if (!OutputIsNoInput()) return kExitFailure;
+        std::optional<OutputFile> file;
+        ByteSink* target = &console_.out;
+        if (options_.output.has_value()) {
+            try {
+                file.emplace(*options_.output);
+            } catch (const IoError& e) {
+                Complain(console_.err, OutputName(), e.what());
+                return kExitFailure;
+            }
+            target = &file->sink();
+        }
+        WatchedSink sink(*target);
+        bool input_failed = false;
+        for (const std::string& input : options_.inputs) {
+            const Outcome outcome = RecodeInput(input, sink);
+            if (outcome == Outcome::OutputFailed) return kExitFailure;  // `file` discards itself
+            input_failed = input_failed || outcome == Outcome::InputFailed;
+        }
+        if (input_failed) return kExitFailure;
+        if (file.has_value()) {
+            try {
+                file->Commit();
+            } catch (const IoError& e) {
+                Complain(console_.err, OutputName(), e.what());
+                return kExitFailure;
+            }
+        }
+        return kExitSuccess;
+    }
+
+  private:
+    std::string_view OutputName() const {
+        return options_.output.has_value() ? std::string_view(*options_.output)
+                                           : kStandardOutputName;
+    }
+
+    // Recoding into one of the inputs would destroy it: refuse before anything is written.
+    bool OutputIsNoInput() const {
+        const std::optional<FileIdentity> output =
+            options_.output.has_value() ? RegularFileAt(*options_.output) : console_.out_file;
+        if (!output.has_value()) return true;
+        for (const std::string& input : options_.inputs) {
+            const std::optional<FileIdentity> identity =
+                input == kStandardInput ? console_.in_file : RegularFileAt(input);
+            if (identity == output) {
+                Complain(console_.err, InputName(input), "input file is output file");
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static std::string_view InputName(const std::string& input) {
+        return input == kStandardInput ? kStandardInputName : std::string_view(input);
+    }
+
+    Outcome RecodeInput(const std::string& input, WatchedSink& sink) {
+        try {
+            if (input == kStandardInput) {
+                RecodeStream(console_.in, sink, conversion_, read_buffer_);
+                return Outcome::Done;
+            }
+            File file;
+            if (const int error = File::OpenRead(input, file, /*wait_for_writer=*/true))
+                throw IoError::FromErrno(error);
+            // Read-ahead for a front-to-back pass; a pipe or a device ignores the advice.
+            ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
+            FileSource source(file);
+            RecodeStream(source, sink, conversion_, read_buffer_);
+            file.Close();
+            return Outcome::Done;
+        } catch (const IoError& e) {
+            if (sink.failed()) {
+                Complain(console_.err, OutputName(), e.what());
+                return Outcome::OutputFailed;
+            }
+            Complain(console_.err, InputName(input), e.what());
+            return Outcome::InputFailed;
+        }
+    }
+
+    const Options& options_;
+    Console& console_;
+    std::size_t read_buffer_;
+    Conversion conversion_;
+};
+
+// Prints a text of the tool's own (help, version, directions) to standard output.
+int Print(Console& console, const std::string& text) {
+    try {
+        console.out.Write(AsBytes(text).data(), text.size());
+        return kExitSuccess;
+    } catch (const IoError& e) {
+        Complain(console.err, kStandardOutputName, e.what());
+        return kExitFailure;
+    }
+}
+
+}  // namespace
+
+Conversion ConversionFor(Direction direction) {
+    if (direction.to == Charset::Latin) return LatinConversion(PageOf(direction.from));
+    return LetterConversion(PageOf(direction.from), PageOf(direction.to));
+}
+
+int RunCli(const std::vector<std::string>& args, Console& console, std::size_t read_buffer) {
+    const ParseResult parsed = ParseArguments(args);
+    if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+        std::string text = std::string(kProgram) + ": " + usage->message;
+        if (text.back() != '\n') text += '\n';
+        Say(console.err,
+            text + "Try '" + std::string(kProgram) + " --help' for more information.\n");
+        return kExitUsage;
+    }
+    const Options& options = std::get<Options>(parsed);
+    switch (options.action) {
+        case Action::Help:
+            return Print(console, HelpText());
+        case Action::Version:
+            return Print(console, std::string(kProgram) + " " PEREKOD_VERSION "\n");
+        case Action::List:
+            return Print(console, DirectionList());
+        case Action::Recode:
+            break;
+    }
+    return Recoder(options, console, read_buffer).Run();
+}
+
+}  // namespace perekod::cli

@@ -1,0 +1,43 @@
+// perekod-cli as a function: arguments in, exit status out, with the standard streams passed
+// in, so that whole runs can be tested in-process.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_identity.h"
+#include "options.h"
+#include "recode.h"
+#include "streams.h"
+
+namespace perekod::cli {
+
+enum ExitStatus : int {
+    kExitSuccess = 0,
+    kExitFailure = 1,  // an input or the output failed
+    kExitUsage = 2,    // bad options, an unknown code page or direction
+};
+
+// The read buffer of each input.  Large reads keep the system calls per byte few; the
+// memory stays small and fixed.
+inline constexpr std::size_t kCliReadBuffer = 256 * 1024;
+
+struct Console {
+    ByteSource& in;
+    ByteSink& out;
+    ByteSink& err;
+    // The regular files behind standard input and output, where they are regular files: an
+    // output that is also an input is refused.
+    std::optional<FileIdentity> in_file = std::nullopt;
+    std::optional<FileIdentity> out_file = std::nullopt;
+};
+
+// Runs the tool on the arguments that follow its name; returns the exit status.
+int RunCli(const std::vector<std::string>& args, Console& console,
+           std::size_t read_buffer = kCliReadBuffer);
+
+// The conversion that recodes text in the given direction.
+Conversion ConversionFor(Direction direction);
+
+}  // namespace perekod::cli

@@ -1,0 +1,269 @@
+// The real perekod-cli binary, run as a separate process with its standard streams on files,
+// pipes and devices.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fixtures.h"
+#include "options.h"
+#include "test_dirs.h"
+
+extern char** environ;
+
+namespace perekod::cli {
+namespace {
+
+using perekod::testing::FingerprintOf;
+using perekod::testing::ReadFileBytes;
+using perekod::testing::ScratchDir;
+using perekod::testing::WriteFileBytes;
+using Args = std::vector<std::string>;
+
+// Starts the binary with standard input, output and error on the named files.
+pid_t Start(const Args& args, const std::string& in, const std::string& out,
+            const std::string& err) {
+    std::vector<std::string> argv_strings = {PEREKOD_CLI_BINARY};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : argv_strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(error, 0) << "cannot start " << PEREKOD_CLI_BINARY;
+    return pid;
+}
+
+// The exit status, or 128 + the signal that ended the process.
+int Wait(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class BinaryTest : public ::testing::Test {
+  protected:
+    struct Result {
+        int status;
+        std::string out;
+        std::string err;
+    };
+
+    // Runs the binary; standard output goes to `out` (a file in the scratch directory unless
+    // named otherwise) and is read back when it is a regular file.
+    Result Run(const Args& args, const std::string& in = "/dev/null", std::string out = "") {
+        if (out.empty()) out = dir_ / "stdout";
+        const int status = Wait(Start(args, in, out, dir_ / "stderr"));
+        struct stat st {};
+        const bool regular = ::stat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+        return {status, regular ? ReadFileBytes(out) : "", ReadFileBytes(dir_ / "stderr")};
+    }
+    std::string File(const std::string& name, const std::string& bytes) {
+        WriteFileBytes(dir_ / name, bytes);
+        return dir_ / name;
+    }
+
+    ScratchDir dir_;
+};
+
+std::set<std::string> Entries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
+        ::closedir(d);
+    }
+    names.erase(".");
+    names.erase("..");
+    return names;  // temporary files (".perekod-cli.XXXXXX") included
+}
+
+TEST_F(BinaryTest, EveryDirectionBetweenCodePagesMovesExactlyTheLetters) {
+    const std::string input = File("every-byte.txt", testing::EveryByteLine());
+    for (const Direction& d : kDirections) {
+        if (d.to == Charset::Latin) continue;
+        SCOPED_TRACE(DirectionText(d));
+        // The names in capitals: they are case-insensitive.
+        std::string from(CanonicalName(d.from)), to(CanonicalName(d.to));
+        for (std::string* s : {&from, &to})
+            for (char& c : *s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const Result r = Run({"-f", from, "-t", to, input});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out,
+                  testing::Apply(testing::ExpectedTable(d.from, d.to), testing::EveryByteLine()));
+    }
+}
+
+TEST_F(BinaryTest, BetweenKoi8rAnd866TheMapIsDirect) {
+    // Box drawing, Ё and ё stay; only the letters move.  Going through Windows-1251 would
+    // take 866's box-drawing bytes 0xC0 to 0xDF for letters.
+    const std::string box_866 = "\xC4\xB3\xDA\xBF\xC0\xD9\xB0\xDF";
+    const std::string box_koi = "\x80\x81\x82\x9F\xA0\xB5\xBE\xBF";
+    const struct {
+        const char* from;
+        const char* to;
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"866", "koi", box_866 + "\xF0\xF1" + testing::InPage(Charset::Cp866, "Дядя"),
+         box_866 + "\xF0\xF1" + testing::InPage(Charset::Koi8r, "Дядя")},
+        {"koi", "866", box_koi + "\xB3\xA3" + testing::InPage(Charset::Koi8r, "Дядя"),
+         box_koi + "\xB3\xA3" + testing::InPage(Charset::Cp866, "Дядя")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        const Result r = Run({"-f", c.from, "-t", c.to, File("box.txt", c.in)});
+        EXPECT_EQ(r.out, c.out + "\r\n");
+    }
+}
+
+TEST_F(BinaryTest, EveryCodePageSpellsTheSameLatin) {
+    for (Charset from : {Charset::Win1251, Charset::Koi8r, Charset::Cp866}) {
+        SCOPED_TRACE(std::string(CanonicalName(from)));
+        const Result r = Run({"--from", std::string(CanonicalName(from)), "--to=translit",
+                              File("text.txt", testing::InPage(from, testing::kLatinSource))});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, testing::kLatinResult);
+    }
+}
+
+TEST_F(BinaryTest, StandardInputAndSeveralInputsFollowOneAnother) {
+    const std::string a = File("a",
+                               "a\x1A"
+                               "lost");
+    const std::string b = File("b", "b\r\nb2");
+    const std::string in = File("in", "stdin\n");
+    EXPECT_EQ(Run({"-f", "win", "-t", "koi"}, in).out, "stdin\n\r\n");
+    const Result r = Run({"-f", "win", "-t", "koi", a, "-", b}, in);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "a\r\nstdin\n\r\nb\r\nb2\r\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(BinaryTest, APipeIsReadAsItComes) {
+    const std::string fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const pid_t pid =
+        Start({"-f", "win", "-t", "dos", fifo}, "/dev/null", dir_ / "out", dir_ / "err");
+    const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the reader
+    ASSERT_GE(fd, 0);
+    const std::string text = testing::InPage(Charset::Win1251, "Труба\r\n");
+    ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fd);
+    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_EQ(ReadFileBytes(dir_ / "out"), testing::InPage(Charset::Cp866, "Труба\r\n"));
+}
+
+TEST_F(BinaryTest, AFullDeviceFailsPromptly) {
+    // /dev/zero never ends: only the first failed write can end the run.
+    Result r = Run({"-f", "win", "-t", "koi"}, "/dev/zero", "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "perekod-cli: standard output: Disk full\n");
+
+    r = Run({"-f", "win", "-t", "latin", "-o", "/dev/full", "-"}, "/dev/zero");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "perekod-cli: /dev/full: Disk full\n");
+}
+
+TEST_F(BinaryTest, AFileSystemFillingUpMidRunLeavesTheTargetUntouched) {
+    std::string why;
+    auto fs = perekod::testing::SmallTmpfs::Mount(512 * 1024, why);
+    if (!fs) GTEST_SKIP() << why;
+    const std::string target = fs->path() + "result.txt";
+    WriteFileBytes(target, "the old result\r\n");
+    const auto before = FingerprintOf(target);
+    std::string big;
+    while (big.size() < 2 * 1024 * 1024) big += "0123456789abcdefghijklmnopqrstuvwxyz\r\n";
+    const Result r = Run({"-f", "win", "-t", "koi", File("big.txt", big), "-o", target});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "perekod-cli: " + target + ": Disk full\n");
+    EXPECT_TRUE(FingerprintOf(target) == before);
+    EXPECT_EQ(Entries(fs->path()), std::set<std::string>{"result.txt"});
+}
+
+TEST_F(BinaryTest, AnOutputThatIsAnInputIsRefused) {
+    const std::string target = File("target.txt", "keep me\r\n");
+    ASSERT_EQ(::link(target.c_str(), (dir_ / "link.txt").c_str()), 0);
+    const auto before = FingerprintOf(target);
+    Result r = Run({"-f", "win", "-t", "koi", "-o", target, dir_ / "link.txt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "perekod-cli: " + dir_ / "link.txt" + ": input file is output file\n");
+    r = Run({"-f", "win", "-t", "koi", "-o", dir_ / "link.txt"}, target);  // < target.txt
+    EXPECT_EQ(r.err, "perekod-cli: standard input: input file is output file\n");
+    EXPECT_TRUE(FingerprintOf(target) == before);
+}
+
+TEST_F(BinaryTest, AnInterruptedRunLeavesNoTemporaryFile) {
+    const std::string target = File("target.txt", "old\r\n");
+    const auto before = FingerprintOf(target);
+    ::mkfifo((dir_ / "fifo").c_str(), 0600);
+    // The output is prepared first; then the tool waits for the pipe's writer.
+    const pid_t pid = Start({"-f", "win", "-t", "koi", "-o", target, dir_ / "fifo"}, "/dev/null",
+                            "/dev/null", dir_ / "err");
+    for (int i = 0; i < 500 && Entries(dir_.path()).size() < 4; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(Entries(dir_.path()).size(), 4u) << "no temporary file appeared";
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(pid), 128 + SIGTERM);
+    EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"err", "fifo", "target.txt"}));
+    EXPECT_TRUE(FingerprintOf(target) == before);
+}
+
+TEST_F(BinaryTest, UsageErrorsExitWithTwo) {
+    const struct {
+        Args args;
+        const char* says;
+    } cases[] = {
+        {{"-f", "koi8-u", "-t", "win"},
+         "perekod-cli: unknown code page 'koi8-u'; the code page names are:\n"},
+        {{"-f", "win", "-t", "win"},
+         "perekod-cli: there is no direction windows-1251 -> windows-1251"},
+        {{"-f", "latin", "-t", "koi"}, "perekod-cli: there is no direction latin -> koi8-r"},
+        {{"-q"}, "perekod-cli: unknown option '-q'\n"},
+        {{"a.txt"}, "perekod-cli: the source code page is missing (-f FROM)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("Try 'perekod-cli --help'"), std::string::npos);
+    }
+    EXPECT_EQ(Run({"-f", "win", "-t", "koi", dir_ / "missing"}).status, 1);
+}
+
+TEST_F(BinaryTest, ListHelpAndVersion) {
+    Result r = Run({"--list"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out,
+              "koi8-r -> windows-1251\nwindows-1251 -> koi8-r\nwindows-1251 -> cp866\n"
+              "cp866 -> windows-1251\nwindows-1251 -> latin\nkoi8-r -> cp866\ncp866 -> koi8-r\n"
+              "koi8-r -> latin\ncp866 -> latin\n");
+    EXPECT_EQ(Run({"-l"}).out, r.out);
+    r = Run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("Usage: perekod-cli -f FROM -t TO [-o OUTPUT] [INPUT ...]\n", 0), 0u);
+    r = Run({"--version"});
+    EXPECT_EQ(r.out, "perekod-cli " PEREKOD_VERSION "\n");
+    EXPECT_EQ(Run({"--list"}, "/dev/null", "/dev/full").status, 1);
+}
+
+}  // namespace
+}  // namespace perekod::cli

@@ -1,0 +1,34 @@
+// Small texts that show what each direction does, with expectations taken from iconv's
+// charts of the code pages rather than from the program's own tables.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "options.h"
+
+namespace perekod::cli::testing {
+
+// The 64 letters that move, А to Я and а to я without Ё and ё, in UTF-8.
+inline constexpr const char* kMovingLetters =
+    "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
+
+// Text in a code page, from UTF-8.
+std::string InPage(Charset page, const std::string& utf8);
+
+// One line of every byte value but CR and Ctrl-Z (LF included), ended by CR LF.
+std::string EveryByteLine();
+
+using ByteTable = std::array<unsigned char, 256>;
+// What a direction between two code pages must make of each byte: each of the 64 letters of
+// `from` becomes the same letter of `to`; every other byte stays.
+ByteTable ExpectedTable(Charset from, Charset to);
+std::string Apply(const ByteTable& table, const std::string& bytes);
+
+// A pangram with Ё, ё and blanks to tidy, and its Latin spelling (each with CR LF).
+inline constexpr const char* kLatinSource =
+    "  Съешь же ещё этих   мягких французских булок, да выпей чаю. ЁЖ  \r\n";
+inline constexpr const char* kLatinResult =
+    "S`esh ge eshe etih mjagkih francuzskih bulok, da vipeij chau. EG\r\n";
+
+}  // namespace perekod::cli::testing

@@ -1,0 +1,317 @@
+// Whole runs of the tool in-process: inputs, standard streams, -o and what failures leave.
+#include "run.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fault_seam.h"
+#include "fixtures.h"
+#include "io_error.h"
+#include "test_dirs.h"
+
+namespace perekod::cli {
+namespace {
+
+using perekod::testing::FingerprintOf;
+using perekod::testing::ReadFileBytes;
+using perekod::testing::ScratchDir;
+using perekod::testing::WriteFileBytes;
+using Args = std::vector<std::string>;
+
+struct RunResult {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+RunResult RunTool(const Args& args, std::string_view standard_input = "",
+                  std::optional<FileIdentity> in_file = std::nullopt,
+                  std::optional<FileIdentity> out_file = std::nullopt) {
+    MemorySource in(standard_input);
+    StringSink out;
+    StringSink err;
+    Console console{in, out, err, in_file, out_file};
+    const int status = RunCli(args, console);
+    return {status, out.text, err.text};
+}
+
+std::set<std::string> Entries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Enough text for several of the output buffer's writes.
+std::string SeveralBuffersOfText() {
+    std::string line = testing::InPage(Charset::Win1251, "Готово, и ещё одна строка текста\r\n");
+    std::string text;
+    while (text.size() < 3 * 1024 * 1024) text += line;
+    return text;
+}
+
+TEST(RunCli, StandardInputToStandardOutput) {
+    const RunResult r =
+        RunTool({"-f", "win", "-t", "koi"}, testing::InPage(Charset::Win1251, "Готово\nабв"));
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(r.out, testing::InPage(Charset::Koi8r, "Готово\nабв\r\n"));
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(RunCli, EachInputIsATextOfItsOwn) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "a",
+                   "a1\rA2\x1A"
+                   "after Ctrl-Z");    // ends at its Ctrl-Z, with a line end
+    WriteFileBytes(dir / "b", "");     // no lines at all
+    WriteFileBytes(dir / "c", "c\r");  // the CR is its last byte
+    const RunResult r = RunTool({"-f", "koi", "-t", "win", dir / "a", "-", dir / "b", dir / "c"},
+                                "s\r\n\x1A"
+                                "x");
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_EQ(r.out, "a1\r\nA2\r\ns\r\nc\r\n");
+}
+
+TEST(RunCli, AFailedInputIsReportedAndTheOthersAreStillRecoded) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "a", "a");
+    WriteFileBytes(dir / "b", "b");
+    ::mkdir((dir / "sub").c_str(), 0755);
+    const RunResult r =
+        RunTool({"-f", "win", "-t", "dos", dir / "a", dir / "missing", dir / "sub", dir / "b"});
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_EQ(r.out, "a\r\nb\r\n");
+    EXPECT_EQ(r.err, "perekod-cli: " + dir / "missing" + ": File not found\n" +
+                         "perekod-cli: " + dir / "sub" + ": File access denied\n");
+}
+
+TEST(RunCli, OwnTextsGoToStandardOutput) {
+    const RunResult list = RunTool({"--list"});
+    EXPECT_EQ(list.status, kExitSuccess);
+    EXPECT_EQ(list.out, DirectionList());
+    const RunResult version = RunTool({"--version"});
+    EXPECT_EQ(version.out, "perekod-cli " PEREKOD_VERSION "\n");
+    const RunResult help = RunTool({"-h"});
+    EXPECT_EQ(help.out, HelpText());
+    EXPECT_NE(help.out.find("Usage: perekod-cli -f FROM -t TO [-o OUTPUT] [INPUT ...]"),
+              std::string::npos);
+}
+
+TEST(RunCli, AUsageErrorGoesToStandardErrorWithStatusTwo) {
+    const RunResult r = RunTool({"-f", "win", "-t", "utf-8"}, "text");
+    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("perekod-cli: unknown code page 'utf-8'; the code page names are:\n", 0),
+              0u)
+        << r.err;
+    EXPECT_NE(r.err.find("\nTry 'perekod-cli --help' for more information.\n"), std::string::npos);
+}
+
+// Endless input: the run can only end by the output failing.
+class EndlessSource final : public ByteSource {
+  public:
+    std::size_t Read(byte* buf, std::size_t n) override {
+        std::fill_n(buf, n, byte{'x'});
+        ++reads;
+        return n;
+    }
+    int reads = 0;
+};
+
+class FullSink final : public ByteSink {
+  public:
+    void Write(const byte*, std::size_t) override { throw IoError(kDiskFull, ENOSPC); }
+};
+
+TEST(RunCli, AFailingStandardOutputEndsTheRunAtOnce) {
+    EndlessSource in;
+    FullSink out;
+    StringSink err;
+    Console console{in, out, err};
+    EXPECT_EQ(RunCli({"-f", "win", "-t", "latin", "-", "-"}, console), kExitFailure);
+    EXPECT_EQ(err.text, "perekod-cli: standard output: Disk full\n");
+    EXPECT_LE(in.reads, 4);  // the first output block failed; nothing more was read
+}
+
+class OutputFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        input_ = dir_ / "in.txt";
+        target_ = dir_ / "out.txt";
+        WriteFileBytes(input_, SeveralBuffersOfText());
+    }
+    void TearDown() override { DisarmFault(); }
+
+    // The run failed with `message` and left the directory as it was.
+    void ExpectNothingChanged(const RunResult& r, const std::string& message,
+                              const perekod::testing::Fingerprint& before,
+                              const std::set<std::string>& entries) {
+        EXPECT_EQ(r.status, kExitFailure);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, message);
+        EXPECT_TRUE(FingerprintOf(target_) == before);
+        EXPECT_EQ(Entries(dir_.path()), entries);
+    }
+
+    ScratchDir dir_;
+    std::string input_;
+    std::string target_;
+};
+
+TEST_F(OutputFileTest, WritesTheTargetAndNothingElse) {
+    const RunResult r = RunTool({"-f", "win", "-t", "koi", input_, "-o", target_});
+    EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFileBytes(target_),
+              testing::Apply(testing::ExpectedTable(Charset::Win1251, Charset::Koi8r),
+                             ReadFileBytes(input_)));
+    EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"in.txt", "out.txt"}));
+}
+
+TEST_F(OutputFileTest, ANewTargetGetsTheUsualModeAnExistingOneKeepsItsOwn) {
+    const mode_t old_mask = ::umask(027);
+    EXPECT_EQ(RunTool({"-f", "win", "-t", "koi", input_, "-o", target_}).status, kExitSuccess);
+    EXPECT_EQ(ModeOf(target_), 0640u);
+    ::umask(old_mask);
+
+    ASSERT_EQ(::chmod(target_.c_str(), 0604), 0);
+    EXPECT_EQ(RunTool({"-f", "win", "-t", "dos", input_, "-o", target_}).status, kExitSuccess);
+    EXPECT_EQ(ModeOf(target_), 0604u);
+    EXPECT_EQ(ReadFileBytes(target_).size(), ReadFileBytes(input_).size());
+}
+
+TEST_F(OutputFileTest, ASymbolicLinkedTargetReplacesTheFileAndKeepsTheLink) {
+    WriteFileBytes(target_, "old");
+    ASSERT_EQ(::symlink(target_.c_str(), (dir_ / "link").c_str()), 0);
+    EXPECT_EQ(RunTool({"-f", "win", "-t", "koi", "-o", dir_ / "link"}, "abc").status, kExitSuccess);
+    EXPECT_EQ(ReadFileBytes(target_), "abc\r\n");
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir_ / "link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// Failures in the middle of a run, injected at the file layer: the target keeps its old
+// content and no temporary file is left.
+TEST_F(OutputFileTest, AFailureMidRunLeavesTheTargetUntouched) {
+    const struct {
+        const char* what;
+        FaultPlan plan;
+        bool output_failed;  // else the input
+        const char* message;
+    } cases[] = {
+        {"second write: disk full", {FileOp::Write, "", 2, ENOSPC}, true, "Disk full"},
+        {"fifth write: I/O error", {FileOp::Write, "", 5, EIO}, true, "I/O error 1005"},
+        {"closing the output", {FileOp::Close, "", 2, EDQUOT}, true, "Disk full"},
+        {"reading the input", {FileOp::Read, "", 3, EIO}, false, "I/O error 1005"},
+    };
+    WriteFileBytes(target_, "the old result\r\n");
+    const auto before = FingerprintOf(target_);
+    const auto entries = Entries(dir_.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ArmFault(c.plan);
+        const RunResult r = RunTool({"-f", "win", "-t", "koi", input_, "-o", target_});
+        EXPECT_GE(FaultStepsSeen(), c.plan.nth);
+        DisarmFault();
+        const std::string named = c.output_failed ? target_ : input_;
+        ExpectNothingChanged(r, "perekod-cli: " + named + ": " + c.message + "\n", before, entries);
+    }
+}
+
+TEST_F(OutputFileTest, AMissingInputLeavesTheTargetUntouched) {
+    WriteFileBytes(target_, "old");
+    const auto before = FingerprintOf(target_);
+    const auto entries = Entries(dir_.path());
+    const RunResult r =
+        RunTool({"-f", "win", "-t", "koi", input_, dir_ / "missing", "-o", target_});
+    ExpectNothingChanged(r, "perekod-cli: " + dir_ / "missing" + ": File not found\n", before,
+                         entries);
+}
+
+TEST_F(OutputFileTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
+    WriteFileBytes(target_, "old");
+    ASSERT_EQ(::link(target_.c_str(), (dir_ / "hard").c_str()), 0);
+    ASSERT_EQ(::symlink(target_.c_str(), (dir_ / "soft").c_str()), 0);
+    const auto before = FingerprintOf(target_);
+    const auto entries = Entries(dir_.path());
+    const std::optional<FileIdentity> target_identity = RegularFileAt(target_);
+    const struct {
+        Args args;
+        std::optional<FileIdentity> in_file, out_file;
+        std::string named;
+    } cases[] = {
+        {{input_, target_, "-o", target_}, {}, {}, target_},
+        {{target_, "-o", dir_ / "hard"}, {}, {}, target_},
+        {{dir_ / "hard", "-o", target_}, {}, {}, dir_ / "hard"},
+        {{dir_ / "soft", "-o", target_}, {}, {}, dir_ / "soft"},
+        {{input_, "-o", dir_ / "soft"}, target_identity, {}, "standard input"},  // < out.txt
+        {{dir_.path() + "./out.txt", "-o", target_}, {}, {}, dir_.path() + "./out.txt"},
+        {{input_, "-o", target_}, target_identity, {}, "standard input"},
+        {{dir_ / "hard"}, {}, target_identity, dir_ / "hard"},  // >> out.txt
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Args args = {"-f", "win", "-t", "koi"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.in_file) args.push_back("-");
+        const RunResult r = RunTool(args, "stdin", c.in_file, c.out_file);
+        ExpectNothingChanged(r, "perekod-cli: " + c.named + ": input file is output file\n", before,
+                             entries);
+    }
+}
+
+TEST_F(OutputFileTest, TargetsThatCannotBeWritten) {
+    ::mkdir((dir_ / "sub").c_str(), 0755);
+    WriteFileBytes(dir_ / "plain", "");
+    const struct {
+        std::string target;
+        const char* message;
+    } cases[] = {
+        {dir_ / "sub", "File access denied"},          // a directory in the way
+        {dir_ / "no/such/dir/out", "File not found"},  // no directory to hold it
+        {dir_ / "plain/out", "Invalid filename"},      // a file where a directory should be
+        {"/dev/full", "Disk full"},                    // a device: written directly
+    };
+    const auto entries = Entries(dir_.path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        const RunResult r = RunTool({"-f", "win", "-t", "koi", input_, "-o", c.target});
+        EXPECT_EQ(r.status, kExitFailure);
+        EXPECT_EQ(r.err, "perekod-cli: " + c.target + ": " + c.message + "\n");
+        EXPECT_EQ(Entries(dir_.path()), entries);
+    }
+    EXPECT_EQ(RunTool({"-f", "win", "-t", "koi", input_, "-o", "/dev/null"}).status, kExitSuccess);
+}
+
+TEST_F(OutputFileTest, AnImmutableDirectoryRefusesTheTemporaryFile) {
+    ::mkdir((dir_ / "locked").c_str(), 0755);
+    WriteFileBytes(dir_ / "locked/out.txt", "old");
+    const auto before = FingerprintOf(dir_ / "locked/out.txt");
+    std::string why;
+    auto immutable = perekod::testing::ImmutableFile::Make(dir_ / "locked", why);
+    if (!immutable) GTEST_SKIP() << why;
+    const RunResult r = RunTool({"-f", "win", "-t", "koi", input_, "-o", dir_ / "locked/out.txt"});
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_EQ(r.err, "perekod-cli: " + dir_ / "locked/out.txt" + ": File access denied\n");
+    EXPECT_TRUE(FingerprintOf(dir_ / "locked/out.txt") == before);
+}
+
+}  // namespace
+}  // namespace perekod::cli
