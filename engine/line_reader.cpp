@@ -55,7 +55,7 @@ std::size_t FindLoneCR(const byte* p, std::size_t n) {
 }
 
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size)
-    : source_(source), buffer_(buffer_size == 0 ? 1 : buffer_size) {}
+    : source_(source), buffer_(buffer_size) {}
 
 void LineReader::ReadCanonical(CanonicalSink& sink) {
     bool pending_cr = false;  // the last chunk ended with a CR whose LF may follow

@@ -13,9 +13,9 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 #include "line_string.h"
+#include "page_buffer.h"
 #include "streams.h"
 
 namespace perekod {
@@ -54,7 +54,7 @@ class LineReader {
 
   private:
     ByteSource& source_;
-    std::vector<byte> buffer_;
+    PageBuffer buffer_;
 };
 
 // Splits canonical text into lines.

@@ -2,8 +2,8 @@
 #pragma once
 
 #include <cstring>
-#include <vector>
 
+#include "page_buffer.h"
 #include "streams.h"
 
 namespace perekod {
@@ -53,7 +53,7 @@ class OutputBuffer {
 
   private:
     ByteSink& sink_;
-    std::vector<byte> buffer_;
+    PageBuffer buffer_;
     byte* cursor_;
 };
 
