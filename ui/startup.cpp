@@ -40,18 +40,22 @@ class Application final : public QApplication {
 
 }  // namespace
 
+void PrepareApplication() {
+    RegisterResources();
+    QApplication::setApplicationName(QStringLiteral("perekod"));
+    SetApplicationTitle(QStringLiteral("ПереКодировка(файлов)"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/perekod/icon.png")));
+    InstallQtBusyCursor();
+}
+
 int RunProgram(int argc, char** argv) {
     const std::string work_dir = ChooseWorkDir(ExecutablePath());
     InstanceLock lock;
     if (InstanceLock::Acquire(work_dir, lock) == InstanceLock::Outcome::HeldElsewhere) return 0;
 
     Application app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("perekod"));
-    RegisterResources();
+    PrepareApplication();
     SetWorkDir(work_dir);
-    SetApplicationTitle(QStringLiteral("ПереКодировка(файлов)"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/perekod/icon.png")));
-    InstallQtBusyCursor();
 
     auto form = std::make_unique<TForm1>();
     auto about = std::make_unique<TAboutBox>();

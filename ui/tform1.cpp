@@ -43,7 +43,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     OD1.Filter = kFilter;
     SD1.Title = QStringLiteral("Записать файл");
     SD1.Filter = kFilter;
-    move(kRestoredFrame.topLeft());
+    setGeometry(kRestoredFrame);
 
     connect(KOI8R1, &QAction::triggered, this, &TForm1::KOI8R1Click);
     connect(N8, &QAction::triggered, this, &TForm1::N8Click);
@@ -67,6 +67,34 @@ bool TForm1::FormCloseQuery() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     event->setAccepted(FormCloseQuery());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!fitted_on_show_ && windowState() == Qt::WindowNoState) {
+        fitted_on_show_ = true;
+        FitRestoredFrame();
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    // The first restore from maximised, after Qt has put back normal bounds of its own.
+    if (!fitted_on_restore_ && change->oldState().testFlag(Qt::WindowMaximized) &&
+        windowState() == Qt::WindowNoState) {
+        fitted_on_restore_ = true;
+        QMetaObject::invokeMethod(this, &TForm1::FitRestoredFrame, Qt::QueuedConnection);
+    }
+}
+
+// The bounds are those of the outer frame; Qt places the client area, whose size is the
+// frame's less the desktop's decorations, known only once the window is on screen.
+void TForm1::FitRestoredFrame() {
+    const QSize decorations = frameGeometry().size() - geometry().size();
+    resize(kRestoredFrame.size() - decorations);
+    move(kRestoredFrame.topLeft());
 }
 
 void TForm1::KOI8R1Click() {

@@ -31,8 +31,15 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    // Gives the window in its normal state the restored frame bounds.
+    void FitRestoredFrame();
+    bool fitted_on_show_ = false;
+    bool fitted_on_restore_ = false;
+
     void OpenCommand();
     void RecodeCommand();
 };

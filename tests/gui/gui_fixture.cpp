@@ -22,12 +22,18 @@ Program::Program() {
     about_ = std::make_unique<TAboutBox>();
     AboutBox = about_.get();
     form_->show();
-    form_->activateWindow();
-    QApplication::setActiveWindow(form_.get());
-    if (!QTest::qWaitForWindowActive(form_.get())) qWarning("main window not active");
+    if (!Activate()) qWarning("main window not active");
 }
 
-Program::~Program() { Close(); }
+bool Program::Activate() {
+    form_->activateWindow();
+    QApplication::setActiveWindow(form_.get());
+    return QTest::qWaitForWindowActive(form_.get());
+}
+
+Program::~Program() {
+    Close();
+}
 
 void Program::Close() {
     if (form_) form_->close();
@@ -44,8 +50,12 @@ QStringList ShownLines(const QPlainTextEdit& pane) {
     return lines;
 }
 
-QString Q(const std::string& path) { return QString::fromStdString(path); }
+QString Q(const std::string& path) {
+    return QString::fromStdString(path);
+}
 
-std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+std::string Repeat(char c, std::size_t n) {
+    return std::string(n, c);
+}
 
 }  // namespace perekod::testing

@@ -22,7 +22,7 @@ void PrepareHeadless();
 // The main window and the about box as start-up creates them, WorkDir in a scratch
 // directory.  Closing it (or the end of its life) closes every window.
 class Program {
-public:
+  public:
     Program();
     ~Program();
     Program(const Program&) = delete;
@@ -35,10 +35,12 @@ public:
     std::string WorkDir() const { return dir_ / "work/"; }
     std::string WorkFile() const { return WorkDir() + "~~~!!~~~.txt"; }
 
+    // Makes the main window the active one again, as the desktop does when a dialog closes.
+    bool Activate();
     // Closes every window, as the user's close command would.
     void Close();
 
-private:
+  private:
     ScratchDir dir_;
     std::unique_ptr<TAboutBox> about_;
     std::unique_ptr<TForm1> form_;
@@ -53,11 +55,11 @@ std::string Repeat(char c, std::size_t n);
 }  // namespace perekod::testing
 
 // A Qt Test main for the GUI tests.
-#define PEREKOD_GUI_TEST_MAIN(TestClass)                   \
-    int main(int argc, char** argv) {                      \
-        perekod::testing::PrepareHeadless();               \
-        QApplication app(argc, argv);                      \
-        perekod::PrepareApplication();                     \
-        TestClass test;                                    \
-        return QTest::qExec(&test, argc, argv);            \
+#define PEREKOD_GUI_TEST_MAIN(TestClass)        \
+    int main(int argc, char** argv) {           \
+        perekod::testing::PrepareHeadless();    \
+        QApplication app(argc, argv);           \
+        perekod::PrepareApplication();          \
+        TestClass test;                         \
+        return QTest::qExec(&test, argc, argv); \
     }

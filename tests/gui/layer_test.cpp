@@ -37,14 +37,16 @@ char16_t IconvWin1251(unsigned char b) {
     return static_cast<char16_t>(out[0] | (out[1] << 8));
 }
 
-Bytes B(const std::string& s) { return AsBytes(s); }
+Bytes B(const std::string& s) {
+    return AsBytes(s);
+}
 
 }  // namespace
 
 class LayerTest : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void cleanup() { QApplication::closeAllWindows(); }
 
     void win1251_chart_data() {
@@ -87,8 +89,10 @@ private slots:
         QTest::newRow("ends with CR LF") << QByteArray("a\r\n") << QStringList{"a", ""};
         QTest::newRow("NUL ends the text") << QByteArray("ab\0cd\r\nef", 9) << QStringList{"ab"};
         QTest::newRow("NUL first") << QByteArray("\0abc", 4) << QStringList{};
-        QTest::newRow("Ctrl-Z is a character")
-            << QByteArray("a\x1a" "b") << QStringList{QStringLiteral("a\u241Ab")};
+        QTest::newRow("Ctrl-Z is a character") << QByteArray(
+                                                      "a\x1a"
+                                                      "b")
+                                               << QStringList{QStringLiteral("a\u241Ab")};
         QTest::newRow("Windows-1251 letters")
             << QByteArray("\xc3\xee\xf2\xee\xe2\xee") << QStringList{QStringLiteral("Готово")};
     }
@@ -180,7 +184,8 @@ private slots:
             f.mid(open + 1, f.size() - open - 2).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         bool any = false;
         for (const QString& p : patterns)
-            any = any || QRegularExpression::fromWildcard(p, Qt::CaseSensitive).match(name).hasMatch();
+            any = any ||
+                  QRegularExpression::fromWildcard(p, Qt::CaseSensitive).match(name).hasMatch();
         QCOMPARE(any, matches);
     }
 

@@ -35,7 +35,9 @@ ModalDriver::ModalDriver() {
     timer_.start();
 }
 
-ModalDriver::~ModalDriver() { timer_.stop(); }
+ModalDriver::~ModalDriver() {
+    timer_.stop();
+}
 
 ModalDriver& ModalDriver::Then(Answer answer) {
     answers_.append(std::move(answer));
@@ -86,6 +88,7 @@ QStringList ModalDriver::SeenTexts() const {
 }
 
 void ModalDriver::Poll() {
+    if (current_ && !current_->isVisible()) current_ = nullptr;  // closed; may be shown again
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible()) return;
     // The box answered last, not gone yet.  A dialog that comes back to the front after a
@@ -99,8 +102,10 @@ void ModalDriver::Poll() {
     } else {
         ++unexpected_;
         answer = [](QWidget* w) {
-            if (auto* dialog = qobject_cast<QDialog*>(w)) dialog->reject();
-            else w->close();
+            if (auto* dialog = qobject_cast<QDialog*>(w))
+                dialog->reject();
+            else
+                w->close();
         };
     }
     // Answer from the event loop, not from inside this timer: an answer may open the next
@@ -109,9 +114,11 @@ void ModalDriver::Poll() {
     const int encounter = seen_.size();
     QTimer::singleShot(0, this, [this, target, answer, encounter] {
         if (target) answer(target);
-        // Still open with no other box met meanwhile: the dialog refused the answer quietly
-        // and is met anew.
-        if (target && target->isVisible() && seen_.size() == encounter) current_ = nullptr;
+        // Closed: the same dialog may be shown again.  Still open with no other box met
+        // meanwhile: the dialog refused the answer quietly.  Either way it is met anew.
+        const bool closed = !target || !target->isVisible();
+        if ((closed && current_ == target) || (!closed && seen_.size() == encounter))
+            current_ = nullptr;
     });
 }
 

@@ -28,7 +28,7 @@ struct SeenBox {
 
 class ModalDriver : public QObject {
     Q_OBJECT
-public:
+  public:
     using Answer = std::function<void(QWidget*)>;
 
     ModalDriver();
@@ -50,7 +50,7 @@ public:
     int unexpected() const { return unexpected_; }
     bool AllAnswered() const { return answers_.isEmpty(); }
 
-private:
+  private:
     void Poll();
 
     QTimer timer_;

@@ -9,7 +9,8 @@ using namespace perekod::testing;
 
 namespace {
 
-const QString kTooLarge = QStringLiteral("Файл слишком велик и не помещается в поле для просмотра!");
+const QString kTooLarge =
+    QStringLiteral("Файл слишком велик и не помещается в поле для просмотра!");
 const QString kDontWorry =
     QStringLiteral("Но не волнуйтесь. На перекодировке файлов ЭТО не отражается!");
 
@@ -56,7 +57,7 @@ class PreviewTest : public QObject {
         return texts;
     }
 
-private slots:
+  private slots:
     void init() {
         program_ = std::make_unique<Program>();
         driver_ = std::make_unique<ModalDriver>();

@@ -13,7 +13,8 @@ using namespace perekod::testing;
 namespace {
 
 QString AskAgain(const std::string& name) {
-    return QStringLiteral("Еще раз ... Старый файл : \"") + Q(name) + QStringLiteral("\" УДАЛИТЬ  ?");
+    return QStringLiteral("Еще раз ... Старый файл : \"") + Q(name) +
+           QStringLiteral("\" УДАЛИТЬ  ?");
 }
 
 QString CopyFailed(const std::string& work, const std::string& dest) {
@@ -57,7 +58,7 @@ class SaveTest : public QObject {
         return texts;
     }
 
-private slots:
+  private slots:
     void init() {
         program_ = std::make_unique<Program>();
         driver_ = std::make_unique<ModalDriver>();
@@ -150,9 +151,9 @@ private slots:
         driver().ChooseFile(Q(program_->WorkFile())).Press(QStringLiteral("&Yes"));
         driver().Press(QStringLiteral("&OK")).Press(QStringLiteral("&OK"));
         form().Win1->trigger();
-        QCOMPARE(Messages().mid(1), (QStringList{AskAgain(program_->WorkFile()),
-                                                 CopyFailed(program_->WorkFile(),
-                                                            program_->WorkFile())}));
+        QCOMPARE(Messages().mid(1),
+                 (QStringList{AskAgain(program_->WorkFile()),
+                              CopyFailed(program_->WorkFile(), program_->WorkFile())}));
         QVERIFY(FingerprintOf(program_->WorkFile()) == before);
     }
 
