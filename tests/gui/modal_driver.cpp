@@ -111,7 +111,7 @@ void ModalDriver::Poll() {
     // Answer from the event loop, not from inside this timer: an answer may open the next
     // box, which this timer must be free to find.
     QPointer<QWidget> target(modal);
-    const int encounter = seen_.size();
+    const qsizetype encounter = seen_.size();
     QTimer::singleShot(0, this, [this, target, answer, encounter] {
         if (target) answer(target);
         // Closed: the same dialog may be shown again.  Still open with no other box met

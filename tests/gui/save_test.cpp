@@ -80,13 +80,13 @@ class SaveTest : public QObject {
         QFETCH(int, size);
         const std::string work = Pattern(static_cast<std::size_t>(size));
         ResultReady(work);
-        const std::size_t before = driver().seen().size();
+        const qsizetype before = driver().seen().size();
         const std::string dest = program_->File("new.txt");
         driver().ChooseFile(Q(dest)).Press(QStringLiteral("&Yes")).Press(QStringLiteral("&OK"));
         form().Win1->trigger();
         QCOMPARE(ReadFileBytes(dest), work);
         QCOMPARE(ReadFileBytes(program_->WorkFile()), work);  // WorkFile stays
-        const QList<SeenBox> seen = driver().seen().mid(static_cast<qsizetype>(before));
+        const QList<SeenBox> seen = driver().seen().mid(before);
         QCOMPARE(seen.size(), 3);
         QVERIFY2(seen[1].text.contains(QStringLiteral("create")), qPrintable(seen[1].text));
         QCOMPARE(seen[2].text, QStringLiteral("Готово"));
