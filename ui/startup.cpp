@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app_title.h"
+#include "close_on_signal.h"
 #include "instance_lock.h"
 #include "message_boxes.h"
 #include "qt_busy_cursor.h"
@@ -60,6 +61,7 @@ int RunProgram(int argc, char** argv) {
     auto form = std::make_unique<TForm1>();
     auto about = std::make_unique<TAboutBox>();
     AboutBox = about.get();
+    CloseOnTerminationSignals(*form);
     form->showMaximized();
     QApplication::exec();
     AboutBox = nullptr;
