@@ -21,8 +21,17 @@ void OnSignal(int) {
 
 }  // namespace
 
-void CloseOnTerminationSignals(QWidget& window) {
+void CatchTerminationSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &action, nullptr);
+}
+
+void CloseOnTerminationSignals(QWidget& window) {
+    if (g_signal_pipe[0] < 0) return;
     auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &window);
     QPointer<QWidget> target(&window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [target] {
@@ -30,11 +39,6 @@ void CloseOnTerminationSignals(QWidget& window) {
         [[maybe_unused]] const ssize_t ignored = ::read(g_signal_pipe[0], &byte, 1);
         if (target) target->close();
     });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &action, nullptr);
 }
 
 }  // namespace perekod

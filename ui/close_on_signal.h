@@ -6,7 +6,11 @@ class QWidget;
 
 namespace perekod {
 
-// From now on SIGTERM, SIGHUP and SIGINT close `window` from the event loop.
+// Catches SIGTERM, SIGHUP and SIGINT from now on; one that comes before the window exists
+// waits for it.
+void CatchTerminationSignals();
+
+// Closes `window`, from the event loop, on a caught signal.
 void CloseOnTerminationSignals(QWidget& window);
 
 }  // namespace perekod

@@ -53,6 +53,7 @@ int RunProgram(int argc, char** argv) {
     const std::string work_dir = ChooseWorkDir(ExecutablePath());
     InstanceLock lock;
     if (InstanceLock::Acquire(work_dir, lock) == InstanceLock::Outcome::HeldElsewhere) return 0;
+    CatchTerminationSignals();
 
     Application app(argc, argv);
     PrepareApplication();

@@ -194,7 +194,7 @@ class LayerTest : public QObject {
         driver.Key(Qt::Key_Return).Key(Qt::Key_Escape);
         ShowMessage(QStringLiteral("Готово"));
         ShowMessage(QStringLiteral("Готово"));
-        QCOMPARE(driver.unexpected(), 0);
+        QVERIFY2(driver.unexpected() == 0, qPrintable(driver.Report()));
         QVERIFY(driver.AllAnswered());
         const SeenBox& box = driver.seen().first();
         QCOMPARE(box.caption, QStringLiteral("gui_layer_tests"));
@@ -294,7 +294,7 @@ class LayerTest : public QObject {
         QVERIFY(!od.Execute());
         QCOMPARE(offered, QStringList{Q(dir / "a.txt")});
         QCOMPARE(od.FileName, Q(dir / "a.txt"));
-        QCOMPARE(driver.unexpected(), 0);
+        QVERIFY2(driver.unexpected() == 0, qPrintable(driver.Report()));
     }
 
     // The save dialog asks before it returns a new name and before it returns an existing
@@ -326,7 +326,7 @@ class LayerTest : public QObject {
         QVERIFY(sd.Execute());
         QCOMPARE(sd.FileName, Q(target));
         QCOMPARE(Exists(target), exists);  // the dialog only names the file
-        QCOMPARE(driver.unexpected(), 0);
+        QVERIFY2(driver.unexpected() == 0, qPrintable(driver.Report()));
     }
 };
 

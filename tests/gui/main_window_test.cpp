@@ -57,7 +57,7 @@ class MainWindowTest : public QObject {
         driver_ = std::make_unique<ModalDriver>();
     }
     void cleanup() {
-        QCOMPARE(driver_->unexpected(), 0);
+        QVERIFY2(driver_->unexpected() == 0, qPrintable(driver_->Report()));
         QVERIFY(QApplication::overrideCursor() == nullptr);
         driver_.reset();
         program_.reset();

@@ -87,13 +87,20 @@ QStringList ModalDriver::SeenTexts() const {
     return texts;
 }
 
+QString ModalDriver::Report() const {
+    QStringList lines;
+    for (const SeenBox& box : seen_)
+        lines << box.kind + QStringLiteral(" \"") + box.caption + QStringLiteral("\": ") + box.text;
+    return QStringLiteral("%1 unexpected; seen:\n").arg(unexpected_) + lines.join(QLatin1Char('\n'));
+}
+
 void ModalDriver::Poll() {
     if (current_ && !current_->isVisible()) current_ = nullptr;  // closed; may be shown again
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible()) return;
     // The box answered last, not gone yet.  A dialog that comes back to the front after a
     // box of its own closed (a No to its question) is met anew.
-    if (modal == current_) return;
+    if (modal == current_ || busy_.contains(modal)) return;
     current_ = modal;
     seen_.append(Describe(modal));
     Answer answer;
@@ -111,14 +118,16 @@ void ModalDriver::Poll() {
     // Answer from the event loop, not from inside this timer: an answer may open the next
     // box, which this timer must be free to find.
     QPointer<QWidget> target(modal);
-    const qsizetype encounter = seen_.size();
-    QTimer::singleShot(0, this, [this, target, answer, encounter] {
-        if (target) answer(target);
-        // Closed: the same dialog may be shown again.  Still open with no other box met
-        // meanwhile: the dialog refused the answer quietly.  Either way it is met anew.
-        const bool closed = !target || !target->isVisible();
-        if ((closed && current_ == target) || (!closed && seen_.size() == encounter))
-            current_ = nullptr;
+    QTimer::singleShot(0, this, [this, target, answer] {
+        if (!target) return;
+        // While its answer runs (and waits in a box the answer opened), a dialog is not met
+        // again, though it comes back to the front for a moment.
+        QWidget* const raw = target.data();
+        busy_.append(raw);
+        answer(raw);
+        busy_.removeOne(raw);
+        // Still open (a No to its question, an answer refused quietly): met anew.
+        if (current_ == target) current_ = nullptr;
     });
 }
 

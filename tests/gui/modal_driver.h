@@ -48,6 +48,8 @@ class ModalDriver : public QObject {
     const QList<SeenBox>& seen() const { return seen_; }
     QStringList SeenTexts() const;
     int unexpected() const { return unexpected_; }
+    // Every box seen, for a failure's message.
+    QString Report() const;
     bool AllAnswered() const { return answers_.isEmpty(); }
 
   private:
@@ -57,6 +59,7 @@ class ModalDriver : public QObject {
     QList<Answer> answers_;
     QList<SeenBox> seen_;
     QPointer<QWidget> current_;
+    QList<QWidget*> busy_;
     int unexpected_ = 0;
 };
 

@@ -63,7 +63,7 @@ class PreviewTest : public QObject {
         driver_ = std::make_unique<ModalDriver>();
     }
     void cleanup() {
-        QCOMPARE(driver_->unexpected(), 0);
+        QVERIFY2(driver_->unexpected() == 0, qPrintable(driver_->Report()));
         QVERIFY(QApplication::overrideCursor() == nullptr);  // busy cursor back on every way
         driver_.reset();
         program_.reset();

@@ -64,7 +64,7 @@ class SaveTest : public QObject {
         driver_ = std::make_unique<ModalDriver>();
     }
     void cleanup() {
-        QCOMPARE(driver_->unexpected(), 0);
+        QVERIFY2(driver_->unexpected() == 0, qPrintable(driver_->Report()));
         driver_.reset();
         program_.reset();
     }

@@ -120,7 +120,8 @@ class StartupTest : public QObject {
         QVERIFY(Exists(program.work_file()));
         instance->terminate();
         QVERIFY(instance->waitForFinished(20000));
-        QCOMPARE(instance->exitStatus(), QProcess::NormalExit);
+        QVERIFY2(instance->exitStatus() == QProcess::NormalExit,
+                 instance->readAllStandardError().constData());
         QCOMPARE(instance->exitCode(), 0);
         QVERIFY(!Exists(program.work_file()));
     }
