@@ -14,7 +14,7 @@ namespace perekod {
 // figures keep a full pane quick to fill and two full panes well inside the program's memory
 // budget (see the README); the limit on lines bounds the per-line cost of the text document.
 inline constexpr qsizetype kPaneCharacterCapacity = 4 * 1024 * 1024;
-inline constexpr qsizetype kPaneLineCapacity = 200 * 1000;
+inline constexpr qsizetype kPaneLineCapacity = 100 * 1000;
 
 // A pane that cannot take a whole line refuses it with this error.
 class PaneFullError : public std::runtime_error {

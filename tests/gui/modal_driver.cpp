@@ -95,7 +95,9 @@ QString ModalDriver::Report() const {
 }
 
 void ModalDriver::Poll() {
-    if (current_ && !current_->isVisible()) current_ = nullptr;  // closed; may be shown again
+    // Closed; it may be shown again.
+    if (const QWidget* last = current_.data(); last != nullptr && !last->isVisible())
+        current_ = nullptr;
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible()) return;
     // The box answered last, not gone yet.  A dialog that comes back to the front after a
