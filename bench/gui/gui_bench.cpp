@@ -88,13 +88,14 @@ void RoadFor(TForm1& form, const std::string& path, const char* what) {
     }
     const double open_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
     form.N8->setEnabled(true);
-    form.N8->trigger();     // recode, show the result, "Готово"
+    form.N8->trigger();  // recode, show the result, "Готово"
     const double total_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    std::printf("%-28s open+show %7.1f ms, + recode+show result %7.1f ms, total %7.1f ms;"
-                " panes %lld + %lld lines; peak RSS %.0f MiB\n",
-                what, open_ms, total_ms - open_ms, total_ms,
-                static_cast<long long>(form.Memo1->Lines().Count()),
-                static_cast<long long>(form.Memo2->Lines().Count()), PeakRssMiB());
+    std::printf(
+        "%-28s open+show %7.1f ms, + recode+show result %7.1f ms, total %7.1f ms;"
+        " panes %lld + %lld lines; peak RSS %.0f MiB\n",
+        what, open_ms, total_ms - open_ms, total_ms,
+        static_cast<long long>(form.Memo1->Lines().Count()),
+        static_cast<long long>(form.Memo2->Lines().Count()), PeakRssMiB());
 }
 
 }  // namespace

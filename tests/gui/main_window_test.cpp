@@ -318,6 +318,25 @@ class MainWindowTest : public QObject {
         QCOMPARE(QApplication::focusWidget(), form().RG1->Item(0));
     }
 
+    void about_box_changes_nothing_data() {
+        QTest::addColumn<int>("state");
+        QTest::newRow("no source") << int(State::NoSource);
+        QTest::newRow("source chosen") << int(State::SourceChosen);
+        QTest::newRow("result ready") << int(State::ResultReady);
+    }
+    void about_box_changes_nothing() {
+        QFETCH(int, state);
+        Reach(State(state));
+        const QStringList memo1 = ShownLines(*form().Memo1);
+        const QStringList memo2 = ShownLines(*form().Memo2);
+        driver().Key(Qt::Key_Escape);  // the system menu's close, as the keyboard gives it
+        form().N3->trigger();
+        QCOMPARE(driver().seen().last().caption, QStringLiteral("Краткая Информация"));
+        QCOMPARE(Current(), State(state));
+        QCOMPARE(ShownLines(*form().Memo1), memo1);
+        QCOMPARE(ShownLines(*form().Memo2), memo2);
+    }
+
     // Twice in a row, the same box; Enter closes it at once.
     void about_box() {
         for (int round = 0; round < 2; ++round) {

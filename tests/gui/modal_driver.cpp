@@ -91,7 +91,8 @@ QString ModalDriver::Report() const {
     QStringList lines;
     for (const SeenBox& box : seen_)
         lines << box.kind + QStringLiteral(" \"") + box.caption + QStringLiteral("\": ") + box.text;
-    return QStringLiteral("%1 unexpected; seen:\n").arg(unexpected_) + lines.join(QLatin1Char('\n'));
+    return QStringLiteral("%1 unexpected; seen:\n").arg(unexpected_) +
+           lines.join(QLatin1Char('\n'));
 }
 
 void ModalDriver::Poll() {

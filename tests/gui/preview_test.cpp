@@ -168,6 +168,23 @@ class PreviewTest : public QObject {
         QVERIFY(form().Win1->isEnabled());
     }
 
+    // A source larger than the pane ends the open command at the error report: the recode
+    // command is there, the save command is not, and WorkFile was not deleted.
+    void overflowing_source_pane_ends_the_open_command() {
+        const std::string name = program_->File("big.txt");
+        WriteFileBytes(name, CrLfLines(kPaneLineCapacity + 10, 0));
+        WriteFileBytes(program_->WorkFile(), "earlier result");
+        driver().ChooseFile(Q(name));
+        driver().Key(Qt::Key_Return).Key(Qt::Key_Return).Press(QStringLiteral("OK"));
+        form().KOI8R1->trigger();
+        QCOMPARE(Messages(),
+                 (QStringList{kTooLarge, kDontWorry, QStringLiteral("Unable to insert a line.")}));
+        QCOMPARE(form().Memo1->document()->blockCount(), static_cast<int>(kPaneLineCapacity));
+        QVERIFY(form().N8->isEnabled());
+        QVERIFY(!form().Win1->isEnabled());
+        QVERIFY(Exists(program_->WorkFile()));
+    }
+
     // A result larger than the pane: the lines that fitted stay, the two messages, the error
     // report, and no "Готово".
     void overflowing_result_pane() {
