@@ -35,11 +35,18 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
                        static_cast<QWidget*>(AuthorLine), static_cast<QWidget*>(Comments),
                        static_cast<QWidget*>(OKButton)})
         ApplyBoldCaptionFont(*w);
-    QFont shadow(QStringLiteral("System"));
-    shadow.setPixelSize(13);
-    shadow.setBold(true);
-    ContactLineShadow->setFont(shadow);
+    // The contact line and its bold grey shadow one pixel to the right: in a fixed-pitch
+    // face bold and regular letters are equally wide, so the two copies line up.
+    QFont contact(QStringLiteral("monospace"));
+    contact.setStyleHint(QFont::TypeWriter);
+    contact.setPixelSize(13);
+    ContactLine->setFont(contact);
+    contact.setBold(true);
+    ContactLineShadow->setFont(contact);
     ContactLineShadow->raise();  // painted over the contact line
+    // These labels take the size of their text, in whatever face the desktop gives.
+    for (QLabel* label : {ProductName, Version, ContactLine, ContactLineShadow})
+        label->adjustSize();
     OKButton->setIcon(CheckMarkIcon());
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 }

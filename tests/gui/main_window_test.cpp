@@ -359,7 +359,9 @@ class MainWindowTest : public QObject {
             form().N3->trigger();
             QCOMPARE(driver().seen().last().caption, QStringLiteral("Краткая Информация"));
             QCOMPARE(product, QStringLiteral("Программа - кодировщик"));
-            QCOMPARE(version, QRect(88, 40, 174, 13));
+            QCOMPARE(version.topLeft(), QPoint(88, 40));  // sized to its text, whole
+            QVERIFY(version.width() >=
+                    AboutBox->Version->fontMetrics().horizontalAdvance(AboutBox->Version->text()));
             QCOMPARE(client, QSize(323, 281));
             QVERIFY(ok_focused);
             QVERIFY(!AboutBox->isVisible());
