@@ -1,6 +1,5 @@
 #include "text_pane.h"
 
-#include <QScrollBar>
 #include <QTextCursor>
 #include <vector>
 
