@@ -1,0 +1,105 @@
+#include "preview.h"
+
+#include <QFile>
+#include <QLabel>
+#include <exception>
+#include <limits>
+
+#include "busy_cursor.h"
+#include "file_io.h"
+#include "line_reader.h"
+#include "message_boxes.h"
+#include "streams.h"
+#include "text_pane.h"
+
+namespace perekod {
+namespace {
+
+QString Quoted(const std::string& name) {
+    return QLatin1Char('"') + QFile::decodeName(QByteArray::fromStdString(name)) + QLatin1Char('"');
+}
+
+// Hands each line, cut to its first kPreviewLineLength bytes, to the pane.
+class PaneLineSink final : public LineSink {
+  public:
+    explicit PaneLineSink(PaneLines& pane) : pane_(pane) { line_.reserve(kPreviewLineLength); }
+
+    void Piece(Bytes bytes) override {
+        const std::size_t room = kPreviewLineLength - line_.size();
+        line_.append(bytes.substr(0, room));
+    }
+    void LineEnd() override {
+        pane_.Append(Bytes(line_));
+        line_.clear();
+    }
+
+  private:
+    PaneLines& pane_;
+    std::basic_string<byte> line_;
+};
+
+// The line-by-line path: whatever ends the reading, the file is closed, the cursor put back
+// and the user told that the file is too large, before an error goes on.
+void ShowLineByLine(PaneLines& pane, const std::string& name) {
+    File file;
+    if (File::OpenRead(name, file) != 0) {
+        ShowMessage(QStringLiteral("Файл ") + Quoted(name) + QStringLiteral(" НЕ существует !?"));
+        return;
+    }
+    std::exception_ptr failure;
+    {
+        BusyScope busy;
+        try {
+            FileSource source(file);
+            LineReader reader(source);
+            PaneLineSink sink(pane);
+            reader.ReadLines(sink);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        try {
+            file.Close();
+        } catch (...) {
+            if (!failure) failure = std::current_exception();
+        }
+        pane.Flush();
+    }
+    ShowMessage(QStringLiteral("Файл слишком велик и не помещается в поле для просмотра!"));
+    ShowMessage(QStringLiteral("Но не волнуйтесь. На перекодировке файлов ЭТО не отражается!"));
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+std::int32_t GetFileLength(const std::string& name) {
+    File file;
+    if (File::OpenRead(name, file) != 0) return -1;
+    if (!file.IsRegular()) return -1;
+    const std::int64_t size = file.Size();
+    file.Close();
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(size < kLargest ? size : kLargest);
+}
+
+void ShowFileInPane(PaneLines& pane, QLabel& label, const std::string& name,
+                    WholeLoadCursor cursor) {
+    pane.Clear();
+    label.setText(QFile::decodeName(QByteArray::fromStdString(name)));
+    const std::int32_t size = GetFileLength(name);
+    if (size <= 0) {
+        ShowMessage(QStringLiteral("Файл ") + Quoted(name) + QStringLiteral(" пуст !?"));
+        return;
+    }
+    if (size < kPreviewLimit) {
+        if (cursor == WholeLoadCursor::Busy) {
+            BusyScope busy;
+            pane.LoadFromFile(name);
+        } else {
+            pane.LoadFromFile(name);
+        }
+        return;
+    }
+    ShowLineByLine(pane, name);
+}
+
+}  // namespace perekod

@@ -1,0 +1,81 @@
+#include "save_result.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <array>
+
+#include "file_dialogs.h"
+#include "file_io.h"
+#include "io_error.h"
+#include "message_boxes.h"
+#include "work_file.h"
+
+namespace perekod {
+namespace {
+
+QString Quoted(const std::string& name) {
+    return QLatin1Char('"') + QFile::decodeName(QByteArray::fromStdString(name)) + QLatin1Char('"');
+}
+
+// Whether `dest` names the already open `source` (same device and inode).
+bool IsSameFile(const File& source, const std::string& dest) {
+    File existing;
+    if (File::OpenRead(dest, existing) != 0) return false;
+    return existing.SameFileAs(source);
+}
+
+}  // namespace
+
+bool FileFound(const std::string& name) {
+    struct stat st {};
+    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CopyFileRaw(const std::string& source, const std::string& dest) {
+    File in;
+    if (File::OpenRead(source, in) != 0) return false;
+    // Creating the destination would empty the source before it is read.
+    if (IsSameFile(in, dest)) return false;
+    File out = File::OpenWrite(dest, /*truncate=*/true);
+    std::array<byte, kCopyBlockSize> buffer{};
+    bool short_write = false;
+    for (;;) {
+        const std::size_t read = in.Read(buffer.data(), buffer.size());
+        if (read == 0) break;
+        std::size_t written = 0;
+        try {
+            written = out.WriteSome(buffer.data(), read);
+        } catch (const IoError& e) {
+            // A full disk takes part of a block or none of it: a short write, not an error.
+            if (e.code() != kDiskFull) throw;
+        }
+        if (written != read) {
+            short_write = true;
+            break;
+        }
+    }
+    out.Close();
+    in.Close();
+    return !short_write;
+}
+
+void SaveResult(SaveDialog& dialog) {
+    if (!dialog.Execute()) return;
+    const std::string dest = QFile::encodeName(dialog.FileName).toStdString();
+    bool proceed = true;
+    if (FileFound(dest)) {
+        proceed = ConfirmOk(QStringLiteral("Еще раз ... Старый файл : ") + Quoted(dest) +
+                            QStringLiteral(" УДАЛИТЬ  ?"));
+    }
+    if (!proceed) return;
+    const std::string work = WorkFileName();
+    if (CopyFileRaw(work, dest)) {
+        ShowMessage(QStringLiteral("Готово"));
+    } else {
+        ShowMessage(QStringLiteral("НЕ удачное копирование : ") + Quoted(work) +
+                    QStringLiteral(" -> ") + Quoted(dest));
+    }
+}
+
+}  // namespace perekod

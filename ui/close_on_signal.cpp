@@ -1,0 +1,44 @@
+#include "close_on_signal.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <csignal>
+
+namespace perekod {
+namespace {
+
+int g_signal_pipe[2] = {-1, -1};
+
+// Only what is safe in a signal handler: one write to the pipe.
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(g_signal_pipe[1], &byte, 1);
+}
+
+}  // namespace
+
+void CatchTerminationSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(sig, &action, nullptr);
+}
+
+void CloseOnTerminationSignals(QWidget& window) {
+    if (g_signal_pipe[0] < 0) return;
+    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, &window);
+    QPointer<QWidget> target(&window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [target] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t ignored = ::read(g_signal_pipe[0], &byte, 1);
+        if (target) target->close();
+    });
+}
+
+}  // namespace perekod

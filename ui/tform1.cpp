@@ -1,0 +1,153 @@
+#include "tform1.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+
+#include "error_report.h"
+#include "file_io.h"
+#include "message_boxes.h"
+#include "preview.h"
+#include "program_font.h"
+#include "recode.h"
+#include "save_result.h"
+#include "taboutbox.h"
+#include "work_file.h"
+
+namespace perekod {
+namespace {
+
+const QString kFilter = QStringLiteral("Текстовые(ASCII) файлы|*.TXT|Все файлы|*.*");
+
+struct ModeLabels {
+    const char* source;
+    const char* result;
+};
+// The code pages under the panes, by ConversionMode.
+constexpr ModeLabels kModeLabels[] = {
+    {"KOI8-R", "Windows"}, {"Windows", "KOI8-R"},     {"Windows", "DOS"},
+    {"DOS", "Windows"},    {"Windows", "\"Птичий\""},
+};
+
+std::string FileNameBytes(const QString& name) {
+    return QFile::encodeName(name).toStdString();
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setupUi(this);
+    ApplyWindowFont(*this);
+    RG1->BindItems();
+    OD1.Title = QStringLiteral("Открыть файл");
+    OD1.Filter = kFilter;
+    SD1.Title = QStringLiteral("Записать файл");
+    SD1.Filter = kFilter;
+    setGeometry(kRestoredFrame);
+
+    connect(KOI8R1, &QAction::triggered, this, &TForm1::KOI8R1Click);
+    connect(N8, &QAction::triggered, this, &TForm1::N8Click);
+    connect(Win1, &QAction::triggered, this, &TForm1::Win1Click);
+    connect(N3, &QAction::triggered, this, &TForm1::N3Click);
+    connect(RG1, &RadioGroup::Click, this, &TForm1::RG1Click);
+    // Ending the desktop session asks the window as its close command does.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &TForm1::FormCloseQuery);
+    FormCreate();
+}
+
+void TForm1::FormCreate() {
+    Label3->clear();
+    Label4->clear();
+}
+
+bool TForm1::FormCloseQuery() {
+    RemoveFileQuietly(WorkFileName());
+    return true;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    event->setAccepted(FormCloseQuery());
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!fitted_on_show_ && windowState() == Qt::WindowNoState) {
+        fitted_on_show_ = true;
+        FitRestoredFrame();
+    }
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    // The first restore from maximised, after Qt has put back normal bounds of its own.
+    if (!fitted_on_restore_ && change->oldState().testFlag(Qt::WindowMaximized) &&
+        windowState() == Qt::WindowNoState) {
+        fitted_on_restore_ = true;
+        QMetaObject::invokeMethod(this, &TForm1::FitRestoredFrame, Qt::QueuedConnection);
+    }
+}
+
+// The bounds are those of the outer frame; Qt places the client area, whose size is the
+// frame's less the desktop's decorations, known only once the window is on screen.
+void TForm1::FitRestoredFrame() {
+    const QSize decorations = frameGeometry().size() - geometry().size();
+    resize(kRestoredFrame.size() - decorations);
+    move(kRestoredFrame.topLeft());
+}
+
+void TForm1::KOI8R1Click() {
+    RunReportingErrors([this] { OpenCommand(); });
+}
+
+void TForm1::N8Click() {
+    RunReportingErrors([this] { RecodeCommand(); });
+}
+
+void TForm1::Win1Click() {
+    RunReportingErrors([this] { SaveResult(SD1); });
+}
+
+void TForm1::N3Click() {
+    RunReportingErrors([] {
+        if (AboutBox != nullptr) AboutBox->exec();
+    });
+}
+
+void TForm1::RG1Click() {
+    const int mode = RG1->ItemIndex();
+    if (mode < 0 || mode >= static_cast<int>(std::size(kModeLabels))) return;
+    const ModeLabels& labels = kModeLabels[mode];
+    Label1->setText(QString::fromUtf8(labels.source));
+    Label2->setText(QString::fromUtf8(labels.result));
+}
+
+void TForm1::OpenCommand() {
+    if (!OD1.Execute()) return;
+    // The recode command serves every confirmed file, also one that cannot be shown.
+    N8->setEnabled(true);
+    Win1->setEnabled(false);
+    Memo2->Lines().Clear();
+    Label4->clear();
+    ShowSourceFile();
+    RemoveFileQuietly(WorkFileName());
+}
+
+void TForm1::RecodeCommand() {
+    const auto mode = static_cast<ConversionMode>(RG1->ItemIndex());
+    if (!RecodeFile(FileNameBytes(OD1.FileName), mode)) return;
+    Win1->setEnabled(true);
+    ShowResultFile();
+    ShowMessage(QStringLiteral("Готово"));
+}
+
+void TForm1::ShowSourceFile() {
+    ShowFileInPane(Memo1->Lines(), *Label3, FileNameBytes(OD1.FileName), WholeLoadCursor::Busy);
+}
+
+void TForm1::ShowResultFile() {
+    ShowFileInPane(Memo2->Lines(), *Label4, WorkFileName(), WholeLoadCursor::Unchanged);
+}
+
+}  // namespace perekod
