@@ -18,9 +18,8 @@ deps-test:
 
 run: deps-build
 	cmake --preset $(PRESET) -DPEREKOD_TESTS=OFF >/dev/null
-	cmake --build --preset $(PRESET)
-	@if [ -x build/$(PRESET)/ui/perekod ]; then ./build/$(PRESET)/ui/perekod; \
-	else echo "perekod: the desktop window is not built yet; the engine and its tests are."; fi
+	cmake --build --preset $(PRESET) --target perekod perekod-cli
+	./build/$(PRESET)/ui/perekod
 
 test: deps-test
 	cmake --preset $(TEST_PRESET) -DPEREKOD_WERROR=$(WERROR)
@@ -37,6 +36,7 @@ bench: deps-build
 	cmake --preset release -DPEREKOD_BENCH=ON >/dev/null
 	cmake --build --preset release
 	./build/release/bench/engine/engine_bench
+	./build/release/bench/gui/gui_bench
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
