@@ -1,7 +1,8 @@
 // Benchmarks of the desktop program, headless:
 //  * filling one pane to its capacity (long lines, and empty lines), and the memory of two
 //    full panes;
-//  * open + recode + show the result for a 100 MiB CR LF file and a 100 MiB LF-only file.
+//  * open + recode + show the result for a 100 MiB CR LF file, a 100 MiB LF-only file and a
+//    100 MiB single line ended by Ctrl-Z (PEREKOD_ROAD_MIB sets another size).
 // Prints wall times and the peak resident set size.  Run: build/release/bench/gui/gui_bench
 #include <sys/resource.h>
 #include <unistd.h>
@@ -132,25 +133,38 @@ int main(int argc, char** argv) {
                     length, CurrentRssMiB(), base);
     }
 
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "perekod-bench";
+    // A directory of this run's own: it is removed whole at the end.
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("perekod-gui-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     SetWorkDir(dir.string() + "/");
     const std::string crlf = (dir / "crlf.txt").string();
     const std::string lf = (dir / "lf.txt").string();
+    const std::string single = (dir / "single.txt").string();
+    // The size of the road's inputs: 100 MiB, or PEREKOD_ROAD_MIB (bench/scale uses 1024).
+    const std::size_t road_mib =
+        qEnvironmentVariableIsSet("PEREKOD_ROAD_MIB")
+            ? static_cast<std::size_t>(qEnvironmentVariableIntValue("PEREKOD_ROAD_MIB"))
+            : 100;
     // KOI8-R letters and ASCII, 64 bytes a line.
     std::string koi_line;
     while (koi_line.size() < 62) koi_line += "\xf0\xd2\xc9\xd7\xc5\xd4 world ";
     koi_line.resize(62);
-    WriteLines(crlf, 100 * kMiB, koi_line + "\r\n");
-    WriteLines(lf, 100 * kMiB, koi_line + "\n");
+    WriteLines(crlf, road_mib * kMiB, koi_line + "\r\n");
+    WriteLines(lf, road_mib * kMiB, koi_line + "\n");
+    // One single line without CR or LF, ended by Ctrl-Z.
+    WriteLines(single, road_mib * kMiB, koi_line + "  ");
+    std::ofstream(single, std::ios::binary | std::ios::app) << '\x1A';
 
     {
         TForm1 form;
         TAboutBox about;
         AboutBox = &about;
         form.show();
-        RoadFor(form, crlf, "100 MiB, CR LF lines:");
-        RoadFor(form, lf, "100 MiB, LF only:");
+        const std::string size = std::to_string(road_mib) + " MiB, ";
+        RoadFor(form, crlf, (size + "CR LF lines:").c_str());
+        RoadFor(form, lf, (size + "LF only:").c_str());
+        RoadFor(form, single, (size + "one line, Ctrl-Z:").c_str());
         AboutBox = nullptr;
         form.close();
     }
