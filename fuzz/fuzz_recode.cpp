@@ -4,9 +4,11 @@
 // Input: [conversion] [buffer sizes] [repeat] body...
 //   conversion    which of the conversions below
 //   buffer sizes  low nibble: the reader's buffer; high nibble: the source's largest read
-//   repeat        from 0xC0 up: with a reader buffer of 4096 bytes or more, the body is
-//                 recoded many times over, so that lines and output pass the 128 KiB reader
-//                 and 256 KiB output buffers (small buffers only repeat what small inputs show)
+//   repeat        from 0xC0 up: with a reader buffer and reads of 4096 bytes or more, the
+//                 body is recoded many times over, so that lines and output pass the 128 KiB
+//                 reader and 256 KiB output buffers (small pieces only repeat what small
+//                 inputs show)
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +62,16 @@ constexpr std::size_t kBufferSizes[16] = {
 constexpr std::size_t kChunkSizes[16] = {SIZE_MAX, 1,  2,  3,   5,    8,    13,    31,
                                          32,       33, 64, 100, 4095, 4096, 65536, 131073};
 
+constexpr std::size_t kLargestInput = 320 * 1024;
+
+// The model and the checks are not what the search explores: coverage tracing stays out of
+// their loops, which would otherwise cost more than the code under test.
+#if defined(__clang__)
+#define NOT_EXPLORED __attribute__((no_sanitize("coverage")))
+#else
+#define NOT_EXPLORED
+#endif
+
 // ---- The model ----------------------------------------------------------------------------
 
 // The letter of a byte in a code page: an index into the letter table (64, 65 for Ё, ё),
@@ -101,7 +113,7 @@ const ModelTable& TableFor(std::size_t choice) {
     return tables[choice];
 }
 
-std::string ModelLine(const Choice& c, const ModelTable& table, const std::string& line) {
+NOT_EXPLORED std::string ModelLine(const Choice& c, const ModelTable& table, const std::string& line) {
     std::string out;
     if (!c.latin) {
         for (char b : line) out += table.text[static_cast<unsigned char>(b)];
@@ -129,9 +141,10 @@ struct ModelResult {
     std::size_t bytes_read = 0;      // up to the first Ctrl-Z
     std::size_t line_end_bytes = 0;  // CRs and the LFs that belong to them
     std::size_t lines = 0;
+    std::vector<std::string> raw_lines;  // as read, before conversion
 };
 
-ModelResult Model(std::size_t choice, const std::string& input) {
+NOT_EXPLORED ModelResult Model(std::size_t choice, const std::string& input) {
     const Choice& c = kChoices[choice];
     const ModelTable& table = TableFor(choice);
     ModelResult r;
@@ -153,9 +166,36 @@ ModelResult Model(std::size_t choice, const std::string& input) {
         ++r.lines;
         r.output += ModelLine(c, table, line);
         r.output += "\r\n";
+        r.raw_lines.push_back(line);
     }
     return r;
 }
+
+// ---- The reader on its own ----------------------------------------------------------------
+
+// Collects canonical text and notes a block that breaks its promise: CR only as the first
+// byte of a CR LF pair inside the same block.
+class CanonicalCheck final : public perekod::CanonicalSink {
+  public:
+    NOT_EXPLORED void Text(perekod::Bytes block) override {
+        for (std::size_t i = 0; i < block.size(); ++i)
+            if (block[i] == '\r' && (i + 1 == block.size() || block[i + 1] != '\n')) broken = true;
+        text += perekod::AsChars(block);
+    }
+    std::string text;
+    bool broken = false;
+};
+
+class LineCollector final : public perekod::LineSink {
+  public:
+    void Piece(perekod::Bytes bytes) override { current += perekod::AsChars(bytes); }
+    void LineEnd() override {
+        lines.push_back(current);
+        current.clear();
+    }
+    std::vector<std::string> lines;
+    std::string current;
+};
 
 // ---- The check ----------------------------------------------------------------------------
 
@@ -174,7 +214,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t buffer = kBufferSizes[data[1] & 0x0F];
     const std::size_t chunk = kChunkSizes[data[1] >> 4];
     std::size_t repeat = 1;
-    if (data[2] >= 0xC0 && buffer >= 4096) repeat = std::size_t{data[2] - 0xBFu} * 8;
+    if (data[2] >= 0xC0 && buffer >= 4096 && chunk >= 4096 && size > 3) {
+        // Enough to pass both buffers; more only slows the search down.
+        repeat = std::clamp(kLargestInput / (size - 3), std::size_t{1},
+                            std::size_t{data[2] - 0xBFu} * 8);
+    }
     const std::string body(reinterpret_cast<const char*>(data + 3), size - 3);
     std::string input;
     input.reserve(body.size() * repeat);
@@ -187,6 +231,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ModelResult want = Model(choice, input);
     if (sink.text != want.output)
         Fail("output differs from the model", choice, buffer, chunk, input.size());
+
+    // The reader alone, as the preview uses it: canonical text and lines.
+    std::string canonical;
+    for (const std::string& line : want.raw_lines) canonical += line + "\r\n";
+    perekod::MemorySource again(input, chunk);
+    CanonicalCheck check;
+    perekod::LineReader(again, buffer).ReadCanonical(check);
+    if (check.broken)
+        Fail("a canonical block ends inside a line end", choice, buffer, chunk, input.size());
+    if (check.text != canonical)
+        Fail("canonical text differs from the model", choice, buffer, chunk, input.size());
+    perekod::MemorySource once_more(input, chunk);
+    LineCollector lines;
+    perekod::LineReader(once_more, buffer).ReadLines(lines);
+    if (lines.lines != want.raw_lines || !lines.current.empty())
+        Fail("lines differ from the model", choice, buffer, chunk, input.size());
+
     if (!kChoices[choice].latin &&
         sink.text.size() != want.bytes_read - want.line_end_bytes + 2 * want.lines)
         Fail("table mode changed the length", choice, buffer, chunk, input.size());
