@@ -113,7 +113,8 @@ const ModelTable& TableFor(std::size_t choice) {
     return tables[choice];
 }
 
-NOT_EXPLORED std::string ModelLine(const Choice& c, const ModelTable& table, const std::string& line) {
+NOT_EXPLORED std::string ModelLine(const Choice& c, const ModelTable& table,
+                                   const std::string& line) {
     std::string out;
     if (!c.latin) {
         for (char b : line) out += table.text[static_cast<unsigned char>(b)];
