@@ -4,11 +4,9 @@
 // Input: [conversion] [buffer sizes] [repeat] body...
 //   conversion    which of the conversions below
 //   buffer sizes  low nibble: the reader's buffer; high nibble: the source's largest read
-//   repeat        from 0xC0 up: with a reader buffer and reads of 4096 bytes or more, the
-//                 body is recoded many times over, so that lines and output pass the 128 KiB
-//                 reader and 256 KiB output buffers (small pieces only repeat what small
-//                 inputs show)
-#include <algorithm>
+//   repeat        0xFF: with a reader buffer and reads of 4096 bytes or more, the body is
+//                 repeated to 320 KiB, so that lines and output pass the 128 KiB reader and
+//                 256 KiB output buffers (small pieces only repeat what small inputs show)
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,7 +60,8 @@ constexpr std::size_t kBufferSizes[16] = {
 constexpr std::size_t kChunkSizes[16] = {SIZE_MAX, 1,  2,  3,   5,    8,    13,    31,
                                          32,       33, 64, 100, 4095, 4096, 65536, 131073};
 
-constexpr std::size_t kLargestInput = 320 * 1024;
+// Enough to pass both buffers; more only slows the search down.
+constexpr std::size_t kLargeInput = 320 * 1024;
 
 // The model and the checks are not what the search explores: coverage tracing stays out of
 // their loops, which would otherwise cost more than the code under test.
@@ -215,11 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t buffer = kBufferSizes[data[1] & 0x0F];
     const std::size_t chunk = kChunkSizes[data[1] >> 4];
     std::size_t repeat = 1;
-    if (data[2] >= 0xC0 && buffer >= 4096 && chunk >= 4096 && size > 3) {
-        // Enough to pass both buffers; more only slows the search down.
-        repeat = std::clamp(kLargestInput / (size - 3), std::size_t{1},
-                            std::size_t{data[2] - 0xBFu} * 8);
-    }
+    if (data[2] == 0xFF && buffer >= 4096 && chunk >= 4096 && size > 3)
+        repeat = (kLargeInput + size - 4) / (size - 3);
     const std::string body(reinterpret_cast<const char*>(data + 3), size - 3);
     std::string input;
     input.reserve(body.size() * repeat);
