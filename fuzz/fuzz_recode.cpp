@@ -7,6 +7,7 @@
 //   repeat        0xFF: with a reader buffer and reads of 4096 bytes or more, the body is
 //                 repeated to 320 KiB, so that lines and output pass the 128 KiB reader and
 //                 256 KiB output buffers (small pieces only repeat what small inputs show)
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -216,7 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t repeat = 1;
     if (data[2] == 0xFF && buffer >= 4096 && chunk >= 4096 && size > 3)
         repeat = (kLargeInput + size - 4) / (size - 3);
-    const std::string body(reinterpret_cast<const char*>(data + 3), size - 3);
+    // With tiny pieces every byte is a call of its own: a few hundred bytes show all that
+    // such pieces can show, and more only slows the search down.
+    const std::size_t body_limit = 512 * std::min(buffer, chunk);
+    const std::string body(reinterpret_cast<const char*>(data + 3), std::min(size - 3, body_limit));
     std::string input;
     input.reserve(body.size() * repeat);
     for (std::size_t i = 0; i < repeat; ++i) input += body;
