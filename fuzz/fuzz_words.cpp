@@ -3,6 +3,7 @@
 // and TranslitLine asks it for N = 1, 2, 3, ... with every cut to capacity in its place.
 //
 // Input: [N] [capacity] [k] k delimiter bytes, then the line (at most 255 bytes).
+//   k  low 3 bits: how many delimiter bytes follow; bit 7: the set is every byte but those.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -136,13 +137,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 3) return 0;
     const auto n = static_cast<std::uint8_t>(data[0]);
     const auto capacity = static_cast<std::uint8_t>(data[1]);
-    const std::size_t k = data[2] % 8u;
+    const std::size_t k = data[2] & 7u;
+    const bool complement = (data[2] & 0x80u) != 0;
     if (size < 3 + k) return 0;
-    CharSet delims;
     Set model_delims;
-    for (std::size_t i = 0; i < k; ++i) {
-        delims.Add(data[3 + i]);
-        model_delims.member[data[3 + i]] = true;
+    for (std::size_t i = 0; i < k; ++i) model_delims.member[data[3 + i]] = true;
+    CharSet delims;
+    for (unsigned b = 0; b < 256; ++b) {
+        if (complement) model_delims.member[b] = !model_delims.member[b];
+        if (model_delims.member[b]) delims.Add(static_cast<std::uint8_t>(b));
     }
     std::string line(reinterpret_cast<const char*>(data + 3 + k), size - 3 - k);
     Cut(line, 255);
