@@ -67,11 +67,11 @@ Conversion ConversionOf(ConversionMode mode) {
 }
 
 Conversion LetterConversion(CodePage from, CodePage to) {
-    return {&kAllLetterMaps[static_cast<int>(from)][static_cast<int>(to)], nullptr};
+    return {&kAllLetterMaps[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)], nullptr};
 }
 
 Conversion LatinConversion(CodePage from) {
-    return {nullptr, &kAllLatinMaps[static_cast<int>(from)]};
+    return {nullptr, &kAllLatinMaps[static_cast<std::size_t>(from)]};
 }
 
 void RecodeStream(ByteSource& in, ByteSink& out, Conversion conversion, std::size_t read_buffer) {

@@ -1,0 +1,78 @@
+// Fuzz target: the command-line parser of perekod-cli.
+//
+// Input: the arguments, separated by NUL bytes (at most 32 of them).  Whatever they are, the
+// parser answers with options or a usage error, never anything else; options name a
+// supported direction and at least one input; and options written back as a canonical
+// command line parse to the same options.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "options.h"
+
+namespace {
+
+using namespace perekod::cli;
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "fuzz_cli: %s\n", what);
+    std::abort();
+}
+
+void Expect(bool ok, const char* what) {
+    if (!ok) Fail(what);
+}
+
+std::vector<std::string> SplitAtNul(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> args(1);
+    for (std::size_t i = 0; i < size && args.size() <= 32; ++i) {
+        if (data[i] == 0) {
+            args.emplace_back();
+        } else {
+            args.back() += static_cast<char>(data[i]);
+        }
+    }
+    if (size == 0) args.clear();
+    return args;
+}
+
+// The same options as a command line in the tool's own words.
+std::vector<std::string> Canonical(const Options& o) {
+    std::vector<std::string> args = {"-f", std::string(CanonicalName(o.direction.from)), "-t",
+                                      std::string(CanonicalName(o.direction.to))};
+    if (o.output) {
+        args.push_back("-o");
+        args.push_back(*o.output);
+    }
+    args.push_back("--");
+    for (const std::string& input : o.inputs) args.push_back(input);
+    return args;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::string> args = SplitAtNul(data, size);
+    const ParseResult result = ParseArguments(args);
+    if (const auto* error = std::get_if<UsageError>(&result)) {
+        Expect(!error->message.empty(), "a usage error without a message");
+        return 0;
+    }
+    const Options& options = std::get<Options>(result);
+    if (options.action != Action::Recode) return 0;
+    Expect(IsSupported(options.direction), "an unsupported direction accepted");
+    Expect(!options.inputs.empty(), "no input");
+    if (options.output) Expect(!options.output->empty(), "an empty output name accepted");
+
+    const ParseResult again = ParseArguments(Canonical(options));
+    const auto* same = std::get_if<Options>(&again);
+    Expect(same != nullptr, "the canonical command line was refused");
+    Expect(same->action == Action::Recode && same->direction == options.direction &&
+               same->output == options.output && same->inputs == options.inputs,
+           "the canonical command line means something else");
+    return 0;
+}
