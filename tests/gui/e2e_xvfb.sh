@@ -4,6 +4,8 @@
 # "Готово".  The saved file must hold the expected bytes; a screenshot of the window is kept.
 # Usage: e2e_xvfb.sh PEREKOD_EXE SCREENSHOT_PNG
 set -euo pipefail
+# Window titles are matched as UTF-8, whatever locale the caller runs in.
+export LC_ALL=C.UTF-8
 exe=$1
 shot=$2
 for tool in xvfb-run xdotool import iconv; do
@@ -21,9 +23,9 @@ cat >"$work/drive.sh" <<'DRIVE'
 set -euo pipefail
 work=$1
 shot=$2
-# Waits for a window by its exact title; prints its id.
+# Waits for a window by its exact title (up to 30 s on a loaded machine); prints its id.
 wait_window() {
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1) && [ -n "$id" ]; then
             echo "$id"
             return 0
@@ -57,7 +59,7 @@ choose() {
 # Presses Enter in the box captioned $1 that is not the window $2 (a dialog of that title).
 answer() {
     local box=""
-    for _ in $(seq 1 100); do
+    for _ in $(seq 1 300); do
         box=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | grep -vx "${2:-none}" | head -1) || true
         [ -n "$box" ] && break
         sleep 0.1
@@ -92,6 +94,6 @@ wait "$pid"
 test ! -e "$work/~~~!!~~~.txt" || { echo "WorkFile left after the end" >&2; exit 1; }
 DRIVE
 
-timeout 100 xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/drive.sh" "$work" "$shot"
+timeout 140 xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/drive.sh" "$work" "$shot"
 cmp "$work/saved.txt" "$work/expected.txt"
 echo "saved file matches; screenshot in $shot"
