@@ -3,11 +3,11 @@
 // target afterwards, and a later save that still works.
 //
 // Steps that this machine cannot make fail for real, and why:
-// - the whole-file load and the line-by-line read: a file whose size probe passes (a
-//   regular file of 1 byte or more) reads without error on every local file system here; a
-//   read error needs a failing device (dm-error, FUSE), which the tests do not have.  The
-//   kernel's own files that refuse a read (write-only sysfs attributes) already refuse the
-//   probe's open, and /proc/self/mem reads as 0 bytes; both rows are below.
+// - the line-by-line read (files of 20000 bytes or more): regular files on the local file
+//   systems here read without error; a read error needs a failing device (dm-error, FUSE),
+//   which the tests do not have.  The kernel's files whose read fails are sysfs attributes,
+//   which all show a size of 4096 bytes: they reach the whole-file load (rows below), not
+//   this one.  /proc/self/mem shows 0 bytes and stops at the probe.
 // - the opens of those two loaders: the probe has just opened and closed the same file, so
 //   a limit on descriptors or a missing file stops the probe first.
 // - reading WorkFile during the copy: a regular file in the scratch directory, as above.
@@ -232,28 +232,45 @@ class FaultMatrixTest : public QObject {
         program_.reset();
     }
 
-    // The size probe's failures: the file reads as empty, the recode command stays, and a
-    // good file opened next is shown.
-    void preview_probe_fails_data() {
+    // The preview of the source.  A failed size probe reads as an empty file; a failed
+    // whole-file load is the error report.  Either way the recode command stays, the save
+    // command does not come, and a good file opened next is shown.
+    void preview_fails_data() {
         QTest::addColumn<QString>("kind");
-        QTest::newRow("removed after the dialog confirmed it (ENOENT)") << "removed";
-        QTest::newRow("write-only sysfs attribute (EACCES)") << "sysfs";
-        QTest::newRow("no descriptor left (EMFILE)") << "emfile";
-        QTest::newRow("/proc/self/mem, 0 bytes by its size") << "procmem";
+        QTest::addColumn<QString>("path");      // a kernel file, or empty: a scratch file
+        QTest::addColumn<QString>("expected");  // the error report's text; empty: " пуст !?"
+        QTest::newRow("probe: removed after the dialog confirmed it (ENOENT)") << "removed"
+                                                                               << ""
+                                                                               << "";
+        QTest::newRow("probe: write-only sysfs attribute (EACCES)") << "kernel"
+                                                                    << "/sys/bus/pci/rescan"
+                                                                    << "";
+        QTest::newRow("probe: no descriptor left (EMFILE)") << "emfile"
+                                                            << ""
+                                                            << "";
+        QTest::newRow("probe: /proc/self/mem, 0 bytes by its size") << "procmem"
+                                                                    << "/proc/self/mem"
+                                                                    << "";
+        QTest::newRow("whole-file load: sysfs attribute whose read fails (EIO)")
+            << "kernel"
+            << "/sys/devices/virtual/mem/null/power/autosuspend_delay_ms"
+            << "I/O error 1005.";
+        QTest::newRow("whole-file load: sysfs attribute whose read fails (EINVAL)")
+            << "kernel"
+            << "/sys/devices/virtual/net/lo/speed"
+            << "I/O error 1022.";
     }
-    void preview_probe_fails() {
+    void preview_fails() {
         QFETCH(QString, kind);
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
         std::string name = program_->File("text.txt");
         WriteFileBytes(name, "some text\r\n");
         DescriptorLimit limit;
         bool lowered = true;
-        if (kind == "sysfs") {
-            name = "/sys/bus/pci/rescan";
-            struct stat st {};
-            if (::stat(name.c_str(), &st) != 0 || (st.st_mode & 0444) != 0)
-                QSKIP("no write-only sysfs attribute /sys/bus/pci/rescan here");
-        } else if (kind == "procmem") {
-            name = "/proc/self/mem";
+        if (!path.isEmpty()) {
+            name = path.toStdString();
+            if (!Exists(name)) QSKIP(qPrintable(path + QStringLiteral(" is not here")));
         }
         const std::set<int> before_dialog = OpenDescriptors();
         driver().Then([&, name](QWidget* w) {
@@ -269,13 +286,19 @@ class FaultMatrixTest : public QObject {
         });
         driver().Then([&](QWidget* w) {
             limit.Restore();
-            Click(w, QStringLiteral("&OK"));
+            Click(w, expected.isEmpty() ? QStringLiteral("&OK") : QStringLiteral("OK"));
         });
         form().KOI8R1->trigger();
         limit.Restore();
         QVERIFY(lowered);
         QCOMPARE(driver().seen().size(), 2);
-        CheckBox(driver().seen()[1], EmptyMessage(name), false);
+        if (expected.isEmpty()) {
+            CheckBox(driver().seen()[1], EmptyMessage(name), false);
+        } else {
+            CheckBox(driver().seen()[1], expected, true);
+        }
+        QCOMPARE(form().Label3->text(), Q(name));
+        QCOMPARE(ShownLines(*form().Memo1), QStringList{});
         QVERIFY(form().N8->isEnabled());
         QVERIFY(!form().Win1->isEnabled());
         QVERIFY(!Exists(program_->WorkFile()));
