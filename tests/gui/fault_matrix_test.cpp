@@ -320,9 +320,10 @@ class FaultMatrixTest : public QObject {
         QCOMPARE(ShownLines(*form().Memo1).first(), QStringLiteral("good"));
     }
 
-    // The save copy's failures.  `dialog`: through the save command; otherwise the copy is
+    // The save copy's failures.  `dialog`: through the save command.  Otherwise the copy is
     // run as the save command runs it (its exceptions go to the error report), for names
-    // that Qt's dialog handles itself (it enters a directory; it checks the folder).
+    // that Qt's dialog never returns: it enters a directory, and after its create question
+    // it stays open on a 300-byte name.
     void save_fails_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("dialog");
@@ -344,7 +345,7 @@ class FaultMatrixTest : public QObject {
             << "rofs" << true << false << "File access denied."
             << "absent";
         QTest::newRow("create target: through a regular file (ENOTDIR)")
-            << "notdir" << false << false << "Invalid filename."
+            << "notdir" << true << false << "Invalid filename."
             << "absent";
         QTest::newRow("create target: 300-byte name (ENAMETOOLONG)")
             << "long name" << false << false << "Invalid filename."
