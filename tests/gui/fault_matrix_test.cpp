@@ -22,7 +22,6 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <set>
