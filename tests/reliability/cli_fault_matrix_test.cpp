@@ -12,6 +12,11 @@
 //   - EACCES: root passes every mode bit; EPERM (the immutable attribute) and EROFS stand
 //     for "File access denied" instead.
 //   - ENFILE: the system-wide table cannot be filled from a test.
+//   - EMFILE when the binary creates the -o temporary file: the dynamic loader needs the
+//     same descriptor before main(), so the binary cannot start one short.  A forked copy of
+//     the test runs RunCli with RLIMIT_NOFILE lowered instead.  In a sanitized build the
+//     binary's EMFILE row skips too (UBSan needs descriptors of its own); its in-process
+//     twin runs.
 // Rows that need a mount, chattr or mknod skip, with the reason, where those are refused.
 #include <fcntl.h>
 #include <spawn.h>
@@ -82,7 +87,7 @@ struct Scene {
     std::string in = "/dev/null";        // standard input
     std::string out;                     // standard output
     std::string shell;                   // a shell prelude (ulimit, trap) before exec
-    bool no_free_descriptor = false;     // run in-process, forked, with no descriptor left
+    int free_descriptors = -1;           // >= 0: run RunCli in a forked child with this many left
     std::string name;                    // NAME in the message
     std::optional<std::string> target;   // an existing -o target that must stay as it was
     std::vector<std::string> watch;      // directories whose entries must stay as they were
@@ -140,6 +145,19 @@ std::string DriverlessDevice(const std::string& path) {
 
 const std::string kLongName(300, 'n');
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+// UBSan checks a type it has not met yet by writing the memory to a pipe of its own, so a
+// sanitized binary whose descriptors run out reports false errors.
+constexpr const char* kSanitizerNeedsDescriptors =
+    "in a sanitized build the binary cannot run out of descriptors: the sanitizer needs two "
+    "of its own (InputTooManyOpenFilesInProcess covers this cell)";
+
 const Row kRows[] = {
     // Opening and reading an input.
     {"MissingInput", "open input", ENOENT, "File not found",
@@ -162,8 +180,18 @@ const Row kRows[] = {
      }},
     {"InputTooManyOpenFiles", "open input", EMFILE, "Too many open files",
      [](Scene& s) -> std::string {
+         if (kSanitized) return kSanitizerNeedsDescriptors;
          // 0, 1, 2 and the temporary output: the input finds no descriptor left.
          s.shell = "ulimit -n 4";
+         s.args = {"-o", s.Target(s.dir / "out.txt"), s.input};
+         s.name = s.input;
+         return "";
+     }},
+    {"InputTooManyOpenFilesInProcess", "open input", EMFILE, "Too many open files",
+     [](Scene& s) -> std::string {
+         // As above, in a forked copy of this process: one descriptor left, which the
+         // temporary output takes.
+         s.free_descriptors = 1;
          s.args = {"-o", s.Target(s.dir / "out.txt"), s.input};
          s.name = s.input;
          return "";
@@ -245,7 +273,7 @@ const Row kRows[] = {
          // The binary cannot reach this cell: its dynamic loader needs the descriptor that
          // the temporary file would take.  A forked copy of this process runs RunCli with
          // RLIMIT_NOFILE at its lowest free descriptor instead.
-         s.no_free_descriptor = true;
+         s.free_descriptors = 0;
          s.name = s.Target(s.dir / "out.txt");
          s.args = {s.input, "-o", s.name};
          return "";
@@ -320,22 +348,40 @@ const Row kRows[] = {
      }},
 };
 
-// Runs the tool in a forked child whose RLIMIT_NOFILE leaves no descriptor free.
-int RunForkedWithoutDescriptors(const Scene& s, const std::string& err) {
+int RunInProcess(const Args& args, StringSink& err) {
+    MemorySource in("");
+    StringSink out;
+    cli::Console console{in, out, err};
+    return cli::RunCli(args, console);
+}
+
+// Runs the tool in a forked child whose RLIMIT_NOFILE leaves `s.free_descriptors` free.
+int RunForkedShortOfDescriptors(const Scene& s, const std::string& err) {
     const int err_fd = ::open(err.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (err_fd < 0) return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int lowest = ::dup(err_fd);
-        ::close(lowest);
-        const rlimit limit{static_cast<rlim_t>(lowest), static_cast<rlim_t>(lowest)};
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(100);
         Args args = {"-f", "win", "-t", "koi"};
         args.insert(args.end(), s.args.begin(), s.args.end());
-        MemorySource in("");
-        StringSink out, text;
-        cli::Console console{in, out, text};
-        const int status = cli::RunCli(args, console);
+        // A clean run first, into another file, so that a sanitizer has met every type
+        // before the descriptors run out.
+        Args warm = args;
+        for (std::size_t i = 0; i + 1 < warm.size(); ++i)
+            if (warm[i] == "-o") warm[i + 1] = s.dir / "warm-up.txt";
+        StringSink ignored;
+        if (RunInProcess(warm, ignored) != 0) ::_exit(102);
+        ::unlink((s.dir / "warm-up.txt").c_str());
+        // And failed ones, for the error types.
+        RunInProcess({"-f", "win", "-t", "koi", s.dir / "missing"}, ignored);
+        RunInProcess({"-f", "win", "-t", "koi", "-o", s.dir / "no/such/file"}, ignored);
+
+        const int lowest = ::dup(err_fd);
+        ::close(lowest);
+        const rlim_t allowed = static_cast<rlim_t>(lowest + s.free_descriptors);
+        const rlimit limit{allowed, allowed};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(100);
+        StringSink text;
+        const int status = RunInProcess(args, text);
         if (::write(err_fd, text.text.data(), text.text.size()) < 0) ::_exit(101);
         ::_exit(status);
     }
@@ -348,7 +394,7 @@ int RunForkedWithoutDescriptors(const Scene& s, const std::string& err) {
 // Runs the binary through /bin/sh (for the prelude) with its standard streams on files;
 // returns the exit status, or 128 + the signal that ended it.
 int RunBinary(const Scene& s, const std::string& err) {
-    if (s.no_free_descriptor) return RunForkedWithoutDescriptors(s, err);
+    if (s.free_descriptors >= 0) return RunForkedShortOfDescriptors(s, err);
     std::vector<std::string> argv_strings = {
         "/bin/sh",
         "-c",
