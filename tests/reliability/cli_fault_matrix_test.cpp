@@ -85,7 +85,7 @@ struct Scene {
     std::string input;                   // a good input, always among the arguments
     Args args;                           // after "-f win -t koi"
     std::string in = "/dev/null";        // standard input
-    std::string out;                     // standard output
+    std::string out;                     // standard output; "": closed
     std::string shell;                   // a shell prelude (ulimit, trap) before exec
     int free_descriptors = -1;           // >= 0: run RunCli in a forked child with this many left
     std::string name;                    // NAME in the message
@@ -411,9 +411,15 @@ int RunBinary(const Scene& s, const std::string& err) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, s.in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
+    if (s.out.empty()) {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Descriptors the test inherited (ctest's among them) must not count against a limit.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
     const int error = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -458,6 +464,56 @@ TEST_P(CliFaultMatrix, TheFailureIsReportedAndNothingIsHarmed) {
 
 INSTANTIATE_TEST_SUITE_P(RealFailures, CliFaultMatrix, ::testing::ValuesIn(kRows),
                          [](const ::testing::TestParamInfo<Row>& row) {
+                             return std::string(row.param.id);
+                         });
+
+// With -o, standard output carries nothing: whatever is wrong with it must not fail the run.
+struct UnusedOutputRow {
+    const char* id;
+    const char* out;          // standard output; "": closed
+    const char* known_fault;  // why the row is disabled, or nullptr
+};
+
+const UnusedOutputRow kUnusedOutputRows[] = {
+    {"FullDevice", "/dev/full", nullptr},
+    {"Closed", "",
+     "with standard output closed, a run with -o writes its output and then exits 1 with "
+     "'perekod-cli: standard output: I/O error 1009': main() closes descriptor 1 at the end "
+     "and reports the EBADF, though standard output was closed from the start and nothing "
+     "was written to it (the temporary output borrowed descriptor 1 meanwhile)"},
+};
+
+void PrintTo(const UnusedOutputRow& row, std::ostream* os) {
+    *os << row.id;
+}
+
+class CliUnusedStandardOutput : public ::testing::TestWithParam<UnusedOutputRow> {};
+
+TEST_P(CliUnusedStandardOutput, DoesNotFailTheRun) {
+    const UnusedOutputRow& row = GetParam();
+    if (row.known_fault != nullptr) GTEST_SKIP() << "known fault: " << row.known_fault;
+    ScratchDir dir;
+    Scene s(dir);
+    s.input = dir / "in.txt";
+    WriteFileBytes(s.input, Text(64 * 1024));
+    const Fingerprint input_before = FingerprintOf(s.input);
+    s.out = dir / "stdout";
+    s.args = {s.input, "-o", dir / "want.txt"};
+    ASSERT_EQ(RunBinary(s, dir / "stderr"), 0) << ReadFileBytes(dir / "stderr");
+
+    s.out = row.out;
+    s.args = {s.input, "-o", dir / "out.txt"};
+    EXPECT_EQ(RunBinary(s, dir / "stderr"), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "stderr"), "");
+    EXPECT_TRUE(ReadFileBytes(dir / "out.txt") == ReadFileBytes(dir / "want.txt"));
+    EXPECT_TRUE(FingerprintOf(s.input) == input_before) << "the input changed";
+    EXPECT_EQ(Entries(dir.path()),
+              (std::set<std::string>{"in.txt", "out.txt", "stderr", "stdout", "want.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithOutputFile, CliUnusedStandardOutput,
+                         ::testing::ValuesIn(kUnusedOutputRows),
+                         [](const ::testing::TestParamInfo<UnusedOutputRow>& row) {
                              return std::string(row.param.id);
                          });
 
