@@ -84,7 +84,7 @@ struct Scene {
     const ScratchDir& dir;
     std::string input;                   // a good input, always among the arguments
     Args args;                           // after "-f win -t koi"
-    std::string in = "/dev/null";        // standard input
+    std::string in = "/dev/null";        // standard input; "": closed
     std::string out;                     // standard output; "": closed
     std::string shell;                   // a shell prelude (ulimit, trap) before exec
     int free_descriptors = -1;           // >= 0: run RunCli in a forked child with this many left
@@ -223,6 +223,15 @@ const Row kRows[] = {
          s.name = "standard input";
          s.args = {s.input, "-", "-o", s.Target(s.dir / "out.txt")};
          return "";
+     }},
+    {"StandardInputClosed", "read standard input", EBADF, "I/O error 1009",
+     [](Scene& s) -> std::string {
+         s.in = "";
+         s.name = "standard input";
+         s.args = {s.input, "-", "-o", s.Target(s.dir / "out.txt")};
+         return "known fault: with standard input closed, the -o temporary file borrows "
+                "descriptor 0 and '-' reads the run's own output: the target is replaced by "
+                "the first input alone, exit 0, no message";
      }},
 
     // Creating the -o output.
@@ -410,7 +419,11 @@ int RunBinary(const Scene& s, const std::string& err) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, s.in.c_str(), O_RDONLY, 0);
+    if (s.in.empty()) {
+        posix_spawn_file_actions_addclose(&actions, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, s.in.c_str(), O_RDONLY, 0);
+    }
     if (s.out.empty()) {
         posix_spawn_file_actions_addclose(&actions, 1);
     } else {
