@@ -18,6 +18,7 @@
 //     binary's EMFILE row skips too (UBSan needs descriptors of its own); its in-process
 //     twin runs.
 // Rows that need a mount, chattr or mknod skip, with the reason, where those are refused.
+// Rows that skip with "known fault: ..." show a fault of the tool; they pass once it is fixed.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
