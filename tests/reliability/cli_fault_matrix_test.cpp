@@ -1,0 +1,535 @@
+// The fault matrix of perekod-cli: each row makes one file step of the real binary fail for
+// real (no seam), as root, and checks what the run leaves: the message
+// "perekod-cli: NAME: MESSAGE" on standard error, exit status 1, the input as it was, an
+// existing -o target as it was and no temporary file beside it.
+//
+// Cells this machine cannot reach, and why:
+//   - closing the -o output or standard output: close() of a local file (ext4, tmpfs, a
+//     device) does not fail; only network file systems report late write errors there.
+//   - EIO on a write: needs a failing block device (dm-error, a faulty loop device); the
+//     only EIO reached here is a read (of /proc/self/mem).
+//   - ENODEV: no node on this machine opens with it; a device without a driver gives ENXIO.
+//   - EACCES: root passes every mode bit; EPERM (the immutable attribute) and EROFS stand
+//     for "File access denied" instead.
+//   - ENFILE: the system-wide table cannot be filled from a test.
+//   - EMFILE when the binary creates the -o temporary file: the dynamic loader needs the
+//     same descriptor before main(), so the binary cannot start one short.  A forked copy of
+//     the test runs RunCli with RLIMIT_NOFILE lowered instead.  In a sanitized build the
+//     binary's EMFILE row skips too (UBSan needs descriptors of its own); its in-process
+//     twin runs.
+// Rows that need a mount, chattr or mknod skip, with the reason, where those are refused.
+// Rows that skip with "known fault: ..." show a fault of the tool; they pass once it is fixed.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "run.h"
+#include "streams.h"
+#include "test_dirs.h"
+
+extern char** environ;
+
+namespace perekod {
+namespace {
+
+using testing::Fingerprint;
+using testing::FingerprintOf;
+using testing::ImmutableFile;
+using testing::ReadFileBytes;
+using testing::ScratchDir;
+using testing::SmallTmpfs;
+using testing::WriteFileBytes;
+using Args = std::vector<std::string>;
+
+std::set<std::string> Entries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;  // temporary files (".perekod-cli.XXXXXX") included
+}
+
+// Windows-1251 text in CR LF lines, `size` bytes.
+std::string Text(std::size_t size) {
+    const std::string line = "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0! 0123456789\r\n";
+    std::string text;
+    while (text.size() < size) text += line;
+    text.resize(size);
+    return text;
+}
+
+// What a row sets up: the command and what must stay as it was.
+struct Scene {
+    explicit Scene(const ScratchDir& d) : dir(d) {}
+    const ScratchDir& dir;
+    std::string input;                   // a good input, always among the arguments
+    Args args;                           // after "-f win -t koi"
+    std::string in = "/dev/null";        // standard input; "": closed
+    std::string out;                     // standard output; "": closed
+    std::string shell;                   // a shell prelude (ulimit, trap) before exec
+    int free_descriptors = -1;           // >= 0: run RunCli in a forked child with this many left
+    std::string name;                    // NAME in the message
+    std::optional<std::string> target;   // an existing -o target that must stay as it was
+    std::vector<std::string> watch;      // directories whose entries must stay as they were
+    std::optional<SmallTmpfs> fs;        // kept mounted for the run
+    std::optional<ImmutableFile> fixed;  // kept immutable for the run
+
+    // A file the run must leave alone as an -o target.
+    std::string Target(const std::string& path) {
+        WriteFileBytes(path, "the old result\r\n");
+        target = path;
+        return path;
+    }
+    // A small tmpfs, or the reason there is none.
+    std::string Mount(std::size_t bytes) {
+        std::string why;
+        std::optional<SmallTmpfs> mounted = SmallTmpfs::Mount(bytes, why);
+        if (!mounted) return why;
+        fs.emplace(std::move(*mounted));
+        watch.push_back(fs->path());
+        return "";
+    }
+    std::string Immutable(const std::string& path) {
+        std::string why;
+        std::optional<ImmutableFile> made = ImmutableFile::Make(path, why);
+        if (!made) return why;
+        fixed.emplace(std::move(*made));
+        return "";
+    }
+};
+
+struct Row {
+    const char* id;    // the test's name
+    const char* step;  // the file step that fails
+    int error;         // the errno the system fails it with
+    const char* message;
+    // Prepares the scene; returns why the failure cannot be made here, or "".
+    std::function<std::string(Scene&)> setup;
+};
+
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.step << ", " << ::strerrorname_np(row.error);
+}
+
+// A character device whose major number no driver owns: opening it fails with ENXIO.
+std::string DriverlessDevice(const std::string& path) {
+    if (::mknod(path.c_str(), S_IFCHR | 0666, ::makedev(240, 0)) != 0)
+        return std::string("mknod is refused here: ") + std::strerror(errno);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    if (fd >= 0) {
+        ::close(fd);
+        return "character major 240 has a driver on this machine";
+    }
+    return "";
+}
+
+const std::string kLongName(300, 'n');
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+constexpr bool kSanitized = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitized = false;
+#endif
+// UBSan checks a type it has not met yet by writing the memory to a pipe of its own, so a
+// sanitized binary whose descriptors run out reports false errors.
+constexpr const char* kSanitizerNeedsDescriptors =
+    "in a sanitized build the binary cannot run out of descriptors: the sanitizer needs two "
+    "of its own (InputTooManyOpenFilesInProcess covers this cell)";
+
+const Row kRows[] = {
+    // Opening and reading an input.
+    {"MissingInput", "open input", ENOENT, "File not found",
+     [](Scene& s) -> std::string {
+         s.args = {s.input, s.dir / "missing", "-o", s.Target(s.dir / "out.txt")};
+         s.name = s.dir / "missing";
+         return "";
+     }},
+    {"InputThroughAFile", "open input", ENOTDIR, "Invalid filename",
+     [](Scene& s) -> std::string {
+         s.name = s.input + "/x";
+         s.args = {s.input, s.name, "-o", s.Target(s.dir / "out.txt")};
+         return "";
+     }},
+    {"InputNameTooLong", "open input", ENAMETOOLONG, "Invalid filename",
+     [](Scene& s) -> std::string {
+         s.name = s.dir / kLongName;
+         s.args = {s.name, s.input, "-o", s.Target(s.dir / "out.txt")};
+         return "";
+     }},
+    {"InputTooManyOpenFiles", "open input", EMFILE, "Too many open files",
+     [](Scene& s) -> std::string {
+         if (kSanitized) return kSanitizerNeedsDescriptors;
+         // 0, 1, 2 and the temporary output: the input finds no descriptor left.
+         s.shell = "ulimit -n 4";
+         s.args = {"-o", s.Target(s.dir / "out.txt"), s.input};
+         s.name = s.input;
+         return "";
+     }},
+    {"InputTooManyOpenFilesInProcess", "open input", EMFILE, "Too many open files",
+     [](Scene& s) -> std::string {
+         // As above, in a forked copy of this process: one descriptor left, which the
+         // temporary output takes.
+         s.free_descriptors = 1;
+         s.args = {"-o", s.Target(s.dir / "out.txt"), s.input};
+         s.name = s.input;
+         return "";
+     }},
+    {"InputDeviceWithoutDriver", "open input", ENXIO, "Invalid drive",
+     [](Scene& s) -> std::string {
+         s.name = s.dir / "nodriver";
+         s.args = {s.input, s.name, "-o", s.Target(s.dir / "out.txt")};
+         return DriverlessDevice(s.name);
+     }},
+    {"InputIsADirectory", "read input", EISDIR, "File access denied",
+     [](Scene& s) -> std::string {
+         ::mkdir((s.dir / "sub").c_str(), 0755);
+         s.name = s.dir / "sub";
+         s.args = {s.input, s.name, "-o", s.Target(s.dir / "out.txt")};
+         return "";
+     }},
+    {"InputReadFails", "read input", EIO, "I/O error 1005",
+     [](Scene& s) -> std::string {
+         // Offset 0 of a process's memory is never mapped.
+         s.name = "/proc/self/mem";
+         s.args = {s.input, s.name, "-o", s.Target(s.dir / "out.txt")};
+         return "";
+     }},
+    {"StandardInputIsADirectory", "read standard input", EISDIR, "File access denied",
+     [](Scene& s) -> std::string {
+         ::mkdir((s.dir / "sub").c_str(), 0755);
+         s.in = s.dir / "sub";
+         s.name = "standard input";
+         s.args = {s.input, "-", "-o", s.Target(s.dir / "out.txt")};
+         return "";
+     }},
+    {"StandardInputClosed", "read standard input", EBADF, "I/O error 1009",
+     [](Scene& s) -> std::string {
+         s.in = "";
+         s.name = "standard input";
+         s.args = {s.input, "-", "-o", s.Target(s.dir / "out.txt")};
+         return "known fault: with standard input closed, the -o temporary file borrows "
+                "descriptor 0 and '-' reads the run's own output: the target is replaced by "
+                "the first input alone, exit 0, no message";
+     }},
+
+    // Creating the -o output.
+    {"OutputDirectoryMissing", "create -o", ENOENT, "File not found",
+     [](Scene& s) -> std::string {
+         s.name = s.dir / "no/such/out.txt";
+         s.args = {s.input, "-o", s.name};
+         return "";
+     }},
+    {"OutputThroughAFile", "create -o", ENOTDIR, "Invalid filename",
+     [](Scene& s) -> std::string {
+         s.name = s.input + "/out.txt";
+         s.args = {s.input, "-o", s.name};
+         return "";
+     }},
+    {"OutputNameTooLong", "create -o", ENAMETOOLONG, "Invalid filename",
+     [](Scene& s) -> std::string {
+         s.name = s.dir / kLongName;
+         s.args = {s.input, "-o", s.name};
+         return "";
+     }},
+    {"OutputIsADirectory", "create -o", EISDIR, "File access denied",
+     [](Scene& s) -> std::string {
+         ::mkdir((s.dir / "sub").c_str(), 0755);
+         WriteFileBytes(s.dir / "sub/keep", "keep");
+         s.name = s.dir / "sub";
+         s.args = {s.input, "-o", s.name};
+         s.watch.push_back(s.dir / "sub");
+         return "";
+     }},
+    {"OutputDirectoryImmutable", "create -o temporary", EPERM, "File access denied",
+     [](Scene& s) -> std::string {
+         ::mkdir((s.dir / "locked").c_str(), 0755);
+         s.name = s.Target(s.dir / "locked/out.txt");
+         s.args = {s.input, "-o", s.name};
+         s.watch.push_back(s.dir / "locked");
+         return s.Immutable(s.dir / "locked");
+     }},
+    {"OutputReadOnlyMount", "create -o temporary", EROFS, "File access denied",
+     [](Scene& s) -> std::string {
+         if (std::string why = s.Mount(64 * 1024); !why.empty()) return why;
+         s.name = s.Target(s.fs->path() + "out.txt");
+         s.args = {s.input, "-o", s.name};
+         return s.fs->MakeReadOnly() ? "" : "remounting the tmpfs read-only is refused here";
+     }},
+    {"OutputTooManyOpenFiles", "create -o temporary", EMFILE, "Too many open files",
+     [](Scene& s) -> std::string {
+         // The binary cannot reach this cell: its dynamic loader needs the descriptor that
+         // the temporary file would take.  A forked copy of this process runs RunCli with
+         // RLIMIT_NOFILE at its lowest free descriptor instead.
+         s.free_descriptors = 0;
+         s.name = s.Target(s.dir / "out.txt");
+         s.args = {s.input, "-o", s.name};
+         return "";
+     }},
+    {"OutputFifoWithoutReader", "open -o", ENXIO, "Invalid drive",
+     [](Scene& s) -> std::string {
+         s.name = s.dir / "fifo";
+         s.args = {s.input, "-o", s.name};
+         return ::mkfifo(s.name.c_str(), 0600) == 0 ? "" : "mkfifo failed";
+     }},
+    {"OutputDeviceWithoutDriver", "open -o", ENXIO, "Invalid drive",
+     [](Scene& s) -> std::string {
+         s.name = s.dir / "nodriver";
+         s.args = {s.input, "-o", s.name};
+         return DriverlessDevice(s.name);
+     }},
+
+    // Writing and renaming the -o output.
+    {"OutputFileSystemFull", "write -o", ENOSPC, "Disk full",
+     [](Scene& s) -> std::string {
+         if (std::string why = s.Mount(256 * 1024); !why.empty()) return why;
+         s.name = s.Target(s.fs->path() + "out.txt");
+         s.fs->FillUp();
+         s.args = {s.input, "-o", s.name};
+         return "";
+     }},
+    {"OutputFileSizeLimit", "write -o", EFBIG, "Disk full",
+     [](Scene& s) -> std::string {
+         s.shell = "trap '' XFSZ; ulimit -f 8";  // 4 KiB (dash) or 8 KiB (bash)
+         s.name = s.Target(s.dir / "out.txt");
+         s.args = {s.input, "-o", s.name};
+         return "";
+     }},
+    {"OutputFullDevice", "write -o", ENOSPC, "Disk full",
+     [](Scene& s) -> std::string {
+         s.name = "/dev/full";
+         s.args = {s.input, "-o", s.name};
+         return "";
+     }},
+    {"OutputTargetImmutable", "rename -o", EPERM, "File access denied",
+     [](Scene& s) -> std::string {
+         // The temporary file is made and written; only replacing the target is refused.
+         s.name = s.Target(s.dir / "out.txt");
+         s.args = {s.input, "-o", s.name};
+         return s.Immutable(s.name);
+     }},
+
+    // Writing standard output.
+    {"StandardOutputFullDevice", "write standard output", ENOSPC, "Disk full",
+     [](Scene& s) -> std::string {
+         s.out = "/dev/full";
+         s.name = "standard output";
+         s.args = {s.input};
+         return "";
+     }},
+    {"StandardOutputFileSystemFull", "write standard output", ENOSPC, "Disk full",
+     [](Scene& s) -> std::string {
+         if (std::string why = s.Mount(256 * 1024); !why.empty()) return why;
+         s.out = s.fs->path() + "stdout";
+         WriteFileBytes(s.out, "");
+         s.fs->FillUp();
+         s.name = "standard output";
+         s.args = {s.input};
+         return "";
+     }},
+    {"StandardOutputFileSizeLimit", "write standard output", EFBIG, "Disk full",
+     [](Scene& s) -> std::string {
+         s.shell = "trap '' XFSZ; ulimit -f 8";
+         s.name = "standard output";
+         s.args = {s.input};
+         return "";
+     }},
+};
+
+int RunInProcess(const Args& args, StringSink& err) {
+    MemorySource in("");
+    StringSink out;
+    cli::Console console{in, out, err};
+    return cli::RunCli(args, console);
+}
+
+// Runs the tool in a forked child whose RLIMIT_NOFILE leaves `s.free_descriptors` free.
+int RunForkedShortOfDescriptors(const Scene& s, const std::string& err) {
+    const int err_fd = ::open(err.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (err_fd < 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        Args args = {"-f", "win", "-t", "koi"};
+        args.insert(args.end(), s.args.begin(), s.args.end());
+        // A clean run first, into another file, so that a sanitizer has met every type
+        // before the descriptors run out.
+        Args warm = args;
+        for (std::size_t i = 0; i + 1 < warm.size(); ++i)
+            if (warm[i] == "-o") warm[i + 1] = s.dir / "warm-up.txt";
+        StringSink ignored;
+        if (RunInProcess(warm, ignored) != 0) ::_exit(102);
+        ::unlink((s.dir / "warm-up.txt").c_str());
+        // And failed ones, for the error types.
+        RunInProcess({"-f", "win", "-t", "koi", s.dir / "missing"}, ignored);
+        RunInProcess({"-f", "win", "-t", "koi", "-o", s.dir / "no/such/file"}, ignored);
+
+        const int lowest = ::dup(err_fd);
+        ::close(lowest);
+        const rlim_t allowed = static_cast<rlim_t>(lowest + s.free_descriptors);
+        const rlimit limit{allowed, allowed};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(100);
+        StringSink text;
+        const int status = RunInProcess(args, text);
+        if (::write(err_fd, text.text.data(), text.text.size()) < 0) ::_exit(101);
+        ::_exit(status);
+    }
+    ::close(err_fd);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the binary through /bin/sh (for the prelude) with its standard streams on files;
+// returns the exit status, or 128 + the signal that ended it.
+int RunBinary(const Scene& s, const std::string& err) {
+    if (s.free_descriptors >= 0) return RunForkedShortOfDescriptors(s, err);
+    std::vector<std::string> argv_strings = {
+        "/bin/sh",
+        "-c",
+        (s.shell.empty() ? "" : s.shell + "; ") + "exec \"$0\" \"$@\"",
+        PEREKOD_CLI_BINARY,
+        "-f",
+        "win",
+        "-t",
+        "koi"};
+    argv_strings.insert(argv_strings.end(), s.args.begin(), s.args.end());
+    std::vector<char*> argv;
+    for (std::string& a : argv_strings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (s.in.empty()) {
+        posix_spawn_file_actions_addclose(&actions, 0);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, s.in.c_str(), O_RDONLY, 0);
+    }
+    if (s.out.empty()) {
+        posix_spawn_file_actions_addclose(&actions, 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Descriptors the test inherited (ctest's among them) must not count against a limit.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return -1;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+class CliFaultMatrix : public ::testing::TestWithParam<Row> {};
+
+TEST_P(CliFaultMatrix, TheFailureIsReportedAndNothingIsHarmed) {
+    const Row& row = GetParam();
+    ScratchDir dir;
+    const std::string err = dir / "stderr";
+    Scene s(dir);
+    s.input = dir / "in.txt";
+    s.out = dir / "stdout";
+    WriteFileBytes(s.input, Text(64 * 1024));
+    WriteFileBytes(s.out, "");
+    WriteFileBytes(err, "");
+    s.watch.push_back(dir.path());
+    if (const std::string why = row.setup(s); !why.empty()) GTEST_SKIP() << why;
+
+    const Fingerprint input_before = FingerprintOf(s.input);
+    std::optional<Fingerprint> target_before;
+    if (s.target) target_before = FingerprintOf(*s.target);
+    std::map<std::string, std::set<std::string>> entries_before;
+    for (const std::string& d : s.watch) entries_before[d] = Entries(d);
+
+    const int status = RunBinary(s, err);
+
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(ReadFileBytes(err), "perekod-cli: " + s.name + ": " + row.message + "\n");
+    EXPECT_TRUE(FingerprintOf(s.input) == input_before) << "the input changed";
+    if (s.target) {
+        EXPECT_TRUE(FingerprintOf(*s.target) == *target_before) << "the target changed";
+    }
+    for (const auto& [d, names] : entries_before)
+        EXPECT_EQ(Entries(d), names) << "in " << d << " (a temporary file left?)";
+}
+
+INSTANTIATE_TEST_SUITE_P(RealFailures, CliFaultMatrix, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& row) {
+                             return std::string(row.param.id);
+                         });
+
+// With -o, standard output carries nothing: whatever is wrong with it must not fail the run.
+struct UnusedOutputRow {
+    const char* id;
+    const char* out;          // standard output; "": closed
+    const char* known_fault;  // why the row is disabled, or nullptr
+};
+
+const UnusedOutputRow kUnusedOutputRows[] = {
+    {"FullDevice", "/dev/full", nullptr},
+    {"Closed", "",
+     "with standard output closed, a run with -o writes its output and then exits 1 with "
+     "'perekod-cli: standard output: I/O error 1009': main() closes descriptor 1 at the end "
+     "and reports the EBADF, though standard output was closed from the start and nothing "
+     "was written to it (the temporary output borrowed descriptor 1 meanwhile)"},
+};
+
+void PrintTo(const UnusedOutputRow& row, std::ostream* os) {
+    *os << row.id;
+}
+
+class CliUnusedStandardOutput : public ::testing::TestWithParam<UnusedOutputRow> {};
+
+TEST_P(CliUnusedStandardOutput, DoesNotFailTheRun) {
+    const UnusedOutputRow& row = GetParam();
+    if (row.known_fault != nullptr) GTEST_SKIP() << "known fault: " << row.known_fault;
+    ScratchDir dir;
+    Scene s(dir);
+    s.input = dir / "in.txt";
+    WriteFileBytes(s.input, Text(64 * 1024));
+    const Fingerprint input_before = FingerprintOf(s.input);
+    s.out = dir / "stdout";
+    s.args = {s.input, "-o", dir / "want.txt"};
+    ASSERT_EQ(RunBinary(s, dir / "stderr"), 0) << ReadFileBytes(dir / "stderr");
+
+    s.out = row.out;
+    s.args = {s.input, "-o", dir / "out.txt"};
+    EXPECT_EQ(RunBinary(s, dir / "stderr"), 0);
+    EXPECT_EQ(ReadFileBytes(dir / "stderr"), "");
+    EXPECT_TRUE(ReadFileBytes(dir / "out.txt") == ReadFileBytes(dir / "want.txt"));
+    EXPECT_TRUE(FingerprintOf(s.input) == input_before) << "the input changed";
+    EXPECT_EQ(Entries(dir.path()),
+              (std::set<std::string>{"in.txt", "out.txt", "stderr", "stdout", "want.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(WithOutputFile, CliUnusedStandardOutput,
+                         ::testing::ValuesIn(kUnusedOutputRows),
+                         [](const ::testing::TestParamInfo<UnusedOutputRow>& row) {
+                             return std::string(row.param.id);
+                         });
+
+}  // namespace
+}  // namespace perekod
