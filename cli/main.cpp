@@ -11,6 +11,7 @@
 #include "interrupt_cleanup.h"
 #include "io_error.h"
 #include "run.h"
+#include "standard_streams.h"
 #include "streams.h"
 
 int main(int argc, char** argv) {
@@ -19,20 +20,16 @@ int main(int argc, char** argv) {
     ::signal(SIGXFSZ, SIG_IGN);
     cli::InstallInterruptCleanup();
 
-    File standard_input(STDIN_FILENO, "standard input");
-    File standard_output(STDOUT_FILENO, "standard output");
-    File standard_error(STDERR_FILENO, "standard error");
+    cli::StandardStreams standard;
     ::posix_fadvise(STDIN_FILENO, 0, 0, POSIX_FADV_SEQUENTIAL);
-    FileSource in(standard_input);
-    FileSink out(standard_output);
-    FileSink err(standard_error);
-    cli::Console console{in, out, err, cli::RegularFileOf(STDIN_FILENO),
+    ByteSink& err = standard.err();
+    cli::Console console{standard.in(), standard.out(), err, cli::RegularFileOf(STDIN_FILENO),
                          cli::RegularFileOf(STDOUT_FILENO)};
 
     int status = cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
     // Some file systems report a failed write only when the file is closed.
     try {
-        standard_output.Close();
+        standard.CloseOutput();
     } catch (const IoError& e) {
         if (status == cli::kExitSuccess) {
             const std::string text =

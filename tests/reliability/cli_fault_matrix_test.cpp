@@ -230,9 +230,8 @@ const Row kRows[] = {
          s.in = "";
          s.name = "standard input";
          s.args = {s.input, "-", "-o", s.Target(s.dir / "out.txt")};
-         return "known fault: with standard input closed, the -o temporary file borrows "
-                "descriptor 0 and '-' reads the run's own output: the target is replaced by "
-                "the first input alone, exit 0, no message";
+         // The -o temporary file must not borrow descriptor 0: '-' would read it.
+         return "";
      }},
 
     // Creating the -o output.
@@ -490,11 +489,7 @@ struct UnusedOutputRow {
 
 const UnusedOutputRow kUnusedOutputRows[] = {
     {"FullDevice", "/dev/full", nullptr},
-    {"Closed", "",
-     "with standard output closed, a run with -o writes its output and then exits 1 with "
-     "'perekod-cli: standard output: I/O error 1009': main() closes descriptor 1 at the end "
-     "and reports the EBADF, though standard output was closed from the start and nothing "
-     "was written to it (the temporary output borrowed descriptor 1 meanwhile)"},
+    {"Closed", "", nullptr},
 };
 
 void PrintTo(const UnusedOutputRow& row, std::ostream* os) {

@@ -1,0 +1,48 @@
+// The three standard streams of the tool, also when the caller started it with one closed.
+#pragma once
+
+#include "file_io.h"
+#include "streams.h"
+
+namespace perekod::cli {
+
+// A closed standard stream keeps its descriptor taken (by /dev/null), so that no file the
+// tool opens later lands on it: "-" would otherwise read the tool's own output file.  Reading
+// or writing the stream itself fails as it would have ("Bad file descriptor").
+class StandardStreams {
+  public:
+    StandardStreams() : StandardStreams(TakeClosedOnes()) {}
+
+    ByteSource& in() { return in_closed_ ? static_cast<ByteSource&>(closed_) : in_source_; }
+    ByteSink& out() { return out_closed_ ? static_cast<ByteSink&>(closed_) : out_sink_; }
+    ByteSink& err() { return err_sink_; }
+
+    // Closes standard output, reporting a delayed write error; nothing for a closed one.
+    void CloseOutput();
+
+  private:
+    struct ClosedOnes {
+        bool in = false;
+        bool out = false;
+    };
+    static ClosedOnes TakeClosedOnes();
+    explicit StandardStreams(ClosedOnes closed);
+
+    class Closed final : public ByteSource, public ByteSink {
+      public:
+        std::size_t Read(byte*, std::size_t) override;
+        void Write(const byte*, std::size_t) override;
+    };
+
+    bool in_closed_;
+    bool out_closed_;
+    File in_file_;
+    File out_file_;
+    File err_file_;
+    FileSource in_source_{in_file_};
+    FileSink out_sink_{out_file_};
+    FileSink err_sink_{err_file_};
+    Closed closed_;
+};
+
+}  // namespace perekod::cli
