@@ -21,7 +21,7 @@ enum ExitStatus : int {
 
 // The read buffer of each input.  Large reads keep the system calls per byte few; the
 // memory stays small and fixed.
-inline constexpr std::size_t kCliReadBuffer = 256 * 1024;
+inline constexpr std::size_t kCliReadBuffer = 128 * 1024;
 
 struct Console {
     ByteSource& in;

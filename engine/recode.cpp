@@ -13,7 +13,7 @@
 namespace perekod {
 namespace {
 
-constexpr std::size_t kOutputBuffer = 256 * 1024;
+constexpr std::size_t kOutputBuffer = 128 * 1024;
 
 constexpr CodePage kPages[3] = {CodePage::Win1251, CodePage::Koi8r, CodePage::Cp866};
 
