@@ -16,16 +16,6 @@ using namespace perekod::testing;
 
 namespace {
 
-const QString kTooLarge =
-    QStringLiteral("Файл слишком велик и не помещается в поле для просмотра!");
-const QString kDontWorry =
-    QStringLiteral("Но не волнуйтесь. На перекодировке файлов ЭТО не отражается!");
-const QString kReady = QStringLiteral("Готово");
-
-QString EmptyMessage(const std::string& name) {
-    return QStringLiteral("Файл \"") + Q(name) + QStringLiteral("\" пуст !?");
-}
-
 std::string Recoded(const std::string& bytes, ConversionMode mode) {
     MemorySource source(bytes);
     StringSink sink;
@@ -44,12 +34,7 @@ class BadInputTest : public QObject {
     TForm1& form() { return program_->form(); }
     ModalDriver& driver() { return *driver_; }
 
-    QStringList Messages() const {
-        QStringList texts;
-        for (const SeenBox& box : driver_->seen())
-            if (box.kind == QLatin1String("QMessageBox")) texts << box.text;
-        return texts;
-    }
+    QStringList Messages() const { return driver_->MessageTexts(); }
     // Opens `path`, answering `boxes` boxes with Enter, then recodes it in `mode`, answering
     // `recode_boxes` boxes ("Готово" among them).
     void OpenAndRecode(const std::string& path, int boxes, int recode_boxes, int mode) {

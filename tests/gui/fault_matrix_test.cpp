@@ -44,10 +44,6 @@ QString CopyFailed(const std::string& work, const std::string& dest) {
            Q(dest) + QLatin1Char('"');
 }
 
-QString EmptyMessage(const std::string& name) {
-    return QStringLiteral("Файл \"") + Q(name) + QStringLiteral("\" пуст !?");
-}
-
 std::string Pattern(std::size_t size) {
     std::string s(size, '\0');
     for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + i % 23);

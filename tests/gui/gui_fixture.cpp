@@ -50,6 +50,10 @@ QStringList ShownLines(const QPlainTextEdit& pane) {
     return lines;
 }
 
+QString EmptyMessage(const std::string& name) {
+    return QStringLiteral("Файл \"") + Q(name) + QStringLiteral("\" пуст !?");
+}
+
 QString Q(const std::string& path) {
     return QString::fromStdString(path);
 }

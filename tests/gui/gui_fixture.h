@@ -50,6 +50,15 @@ class Program {
 QStringList ShownLines(const QPlainTextEdit& pane);
 
 QString Q(const std::string& path);
+
+// The program's own texts, as the tests expect them.
+inline const QString kTooLarge =
+    QStringLiteral("Файл слишком велик и не помещается в поле для просмотра!");
+inline const QString kDontWorry =
+    QStringLiteral("Но не волнуйтесь. На перекодировке файлов ЭТО не отражается!");
+inline const QString kReady = QStringLiteral("Готово");
+// "Файл "NAME" пуст !?"
+QString EmptyMessage(const std::string& name);
 std::string Repeat(char c, std::size_t n);
 
 }  // namespace perekod::testing

@@ -87,6 +87,13 @@ QStringList ModalDriver::SeenTexts() const {
     return texts;
 }
 
+QStringList ModalDriver::MessageTexts() const {
+    QStringList texts;
+    for (const SeenBox& box : seen_)
+        if (box.kind == QLatin1String("QMessageBox")) texts << box.text;
+    return texts;
+}
+
 QString ModalDriver::Report() const {
     QStringList lines;
     for (const SeenBox& box : seen_)

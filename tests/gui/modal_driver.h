@@ -47,6 +47,8 @@ class ModalDriver : public QObject {
 
     const QList<SeenBox>& seen() const { return seen_; }
     QStringList SeenTexts() const;
+    // The texts of the message boxes seen (not of the file dialogs).
+    QStringList MessageTexts() const;
     int unexpected() const { return unexpected_; }
     // Every box seen, for a failure's message.
     QString Report() const;

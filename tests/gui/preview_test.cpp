@@ -9,15 +9,6 @@ using namespace perekod::testing;
 
 namespace {
 
-const QString kTooLarge =
-    QStringLiteral("Файл слишком велик и не помещается в поле для просмотра!");
-const QString kDontWorry =
-    QStringLiteral("Но не волнуйтесь. На перекодировке файлов ЭТО не отражается!");
-
-QString EmptyMessage(const std::string& name) {
-    return QStringLiteral("Файл \"") + Q(name) + QStringLiteral("\" пуст !?");
-}
-
 // `count` lines of `width` letters each, ended by CR LF.
 std::string CrLfLines(std::size_t count, std::size_t width) {
     std::string text;
@@ -50,12 +41,7 @@ class PreviewTest : public QObject {
         form().KOI8R1->trigger();
     }
     // The boxes seen after the file dialog(s).
-    QStringList Messages() const {
-        QStringList texts;
-        for (const SeenBox& box : driver_->seen())
-            if (box.kind == QLatin1String("QMessageBox")) texts << box.text;
-        return texts;
-    }
+    QStringList Messages() const { return driver_->MessageTexts(); }
 
   private slots:
     void init() {
