@@ -55,7 +55,12 @@ std::size_t FindLoneCR(const byte* p, std::size_t n) {
 }
 
 LineReader::LineReader(ByteSource& source, std::size_t buffer_size)
-    : source_(source), buffer_(buffer_size) {}
+    : source_(source),
+      owned_(std::in_place, buffer_size),
+      buffer_(owned_->data(), owned_->size()) {}
+
+LineReader::LineReader(ByteSource& source, std::span<byte> buffer)
+    : source_(source), buffer_(buffer) {}
 
 void LineReader::ReadCanonical(CanonicalSink& sink) {
     bool pending_cr = false;  // the last chunk ended with a CR whose LF may follow

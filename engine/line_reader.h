@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 
 #include "line_string.h"
 #include "page_buffer.h"
@@ -46,6 +48,8 @@ class LineSink {
 class LineReader {
   public:
     explicit LineReader(ByteSource& source, std::size_t buffer_size = kDefaultReadBuffer);
+    // Reads through the caller's buffer, for callers that read many inputs in a row.
+    LineReader(ByteSource& source, std::span<byte> buffer);
 
     // Reads the whole input and hands it on as canonical text.
     void ReadCanonical(CanonicalSink& sink);
@@ -54,7 +58,8 @@ class LineReader {
 
   private:
     ByteSource& source_;
-    PageBuffer buffer_;
+    std::optional<PageBuffer> owned_;
+    std::span<byte> buffer_;
 };
 
 // Splits canonical text into lines.

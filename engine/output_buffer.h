@@ -2,16 +2,17 @@
 #pragma once
 
 #include <cstring>
+#include <span>
 
-#include "page_buffer.h"
 #include "streams.h"
 
 namespace perekod {
 
 class OutputBuffer {
   public:
-    OutputBuffer(ByteSink& sink, std::size_t capacity)
-        : sink_(sink), buffer_(capacity), cursor_(buffer_.data()) {}
+    // Writes through the caller's buffer (at least a few bytes long).
+    OutputBuffer(ByteSink& sink, std::span<byte> buffer)
+        : sink_(sink), buffer_(buffer), cursor_(buffer_.data()) {}
 
     std::size_t capacity() const { return buffer_.size(); }
 
@@ -53,7 +54,7 @@ class OutputBuffer {
 
   private:
     ByteSink& sink_;
-    PageBuffer buffer_;
+    std::span<byte> buffer_;
     byte* cursor_;
 };
 

@@ -74,9 +74,17 @@ Conversion LatinConversion(CodePage from) {
     return {nullptr, &kAllLatinMaps[static_cast<std::size_t>(from)]};
 }
 
+RecodeBuffers::RecodeBuffers(std::size_t read_buffer)
+    : read_(read_buffer), output_(kOutputBuffer) {}
+
 void RecodeStream(ByteSource& in, ByteSink& out, Conversion conversion, std::size_t read_buffer) {
-    OutputBuffer buffer(out, kOutputBuffer);
-    LineReader reader(in, read_buffer);
+    RecodeBuffers buffers(read_buffer);
+    RecodeStream(in, out, conversion, buffers);
+}
+
+void RecodeStream(ByteSource& in, ByteSink& out, Conversion conversion, RecodeBuffers& buffers) {
+    OutputBuffer buffer(out, buffers.output());
+    LineReader reader(in, buffers.read());
     if (conversion.latin != nullptr) {
         LatinSink sink(*conversion.latin, buffer);
         reader.ReadCanonical(sink);

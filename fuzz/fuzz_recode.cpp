@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -225,9 +227,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     input.reserve(body.size() * repeat);
     for (std::size_t i = 0; i < repeat; ++i) input += body;
 
+    // One set of buffers for each reader size, kept across inputs: allocating them anew for
+    // every input is most of the time an input takes under AddressSanitizer.
+    static std::map<std::size_t, std::unique_ptr<perekod::RecodeBuffers>> kept;
+    auto& buffers = kept[buffer];
+    if (!buffers) buffers = std::make_unique<perekod::RecodeBuffers>(buffer);
+
     perekod::MemorySource source(input, chunk);
     perekod::StringSink sink;
-    perekod::RecodeStream(source, sink, kChoices[choice].conversion, buffer);
+    perekod::RecodeStream(source, sink, kChoices[choice].conversion, *buffers);
 
     const ModelResult want = Model(choice, input);
     if (sink.text != want.output)
@@ -238,14 +246,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const std::string& line : want.raw_lines) canonical += line + "\r\n";
     perekod::MemorySource again(input, chunk);
     CanonicalCheck check;
-    perekod::LineReader(again, buffer).ReadCanonical(check);
+    perekod::LineReader(again, buffers->read()).ReadCanonical(check);
     if (check.broken)
         Fail("a canonical block ends inside a line end", choice, buffer, chunk, input.size());
     if (check.text != canonical)
         Fail("canonical text differs from the model", choice, buffer, chunk, input.size());
     perekod::MemorySource once_more(input, chunk);
     LineCollector lines;
-    perekod::LineReader(once_more, buffer).ReadLines(lines);
+    perekod::LineReader(once_more, buffers->read()).ReadLines(lines);
     if (lines.lines != want.raw_lines || !lines.current.empty())
         Fail("lines differ from the model", choice, buffer, chunk, input.size());
 

@@ -219,8 +219,8 @@ namespace {
 
 // The vector scan must find the first lone CR wherever it stands, CR LF pairs before it.
 TEST(FindLoneCR, FindsTheFirstLoneCRAtEveryPosition) {
-    for (std::size_t n : {std::size_t{1}, std::size_t{33}, std::size_t{64}, std::size_t{65},
-                          std::size_t{200}}) {
+    for (std::size_t n :
+         {std::size_t{1}, std::size_t{33}, std::size_t{64}, std::size_t{65}, std::size_t{200}}) {
         for (std::size_t at = 0; at < n; ++at) {
             std::string text(n, 'x');
             for (std::size_t i = 0; i + 1 < at; i += 5) {  // CR LF pairs are no lone CRs
@@ -234,6 +234,32 @@ TEST(FindLoneCR, FindsTheFirstLoneCRAtEveryPosition) {
         }
         const std::string none(n, 'x');
         EXPECT_EQ(FindLoneCR(reinterpret_cast<const byte*>(none.data()), n), n);
+    }
+}
+
+}  // namespace
+}  // namespace perekod
+
+namespace perekod {
+namespace {
+
+// One set of buffers serves input after input: nothing of one recode reaches the next.
+TEST(RecodeStream, KeptBuffersCarryNothingFromOneInputToTheNext) {
+    RecodeBuffers buffers(7);
+    const std::string inputs[] = {std::string(5000, 'x') + "\r", "\n" + testing::Win("щи да каша"),
+                                  "",
+                                  "a\x1A"
+                                  "b",
+                                  std::string(300000, '\xE0')};
+    for (int mode = 0; mode <= 4; ++mode) {
+        const Conversion c = ConversionOf(static_cast<ConversionMode>(mode));
+        for (const std::string& in : inputs) {
+            MemorySource fresh_source(in), kept_source(in);
+            StringSink fresh, kept;
+            RecodeStream(fresh_source, fresh, c, 7);
+            RecodeStream(kept_source, kept, c, buffers);
+            ASSERT_EQ(kept.text, fresh.text) << mode;
+        }
     }
 }
 
