@@ -21,6 +21,7 @@
 #include "fault_seam.h"
 #include "run.h"
 #include "streams.h"
+#include "sweep_support.h"
 #include "test_dirs.h"
 
 namespace perekod {
@@ -31,25 +32,8 @@ using testing::ReadFileBytes;
 using testing::ScratchDir;
 using testing::WriteFileBytes;
 
-// Windows-1251 text in CR LF lines of varied length, exactly `size` bytes long.
 std::string RussianText(std::size_t size) {
-    static const char* const kWords[] = {
-        "\xCF\xF0\xE8\xE2\xE5\xF2,",  // Привет,
-        "\xEC\xE8\xF0!",              // мир!
-        "\xD1\xFA\xE5\xF8\xFC",       // Съешь
-        "\xE5\xF9\xB8",               // ещё
-        "\xFD\xF2\xE8\xF5",           // этих
-        "\xEC\xFF\xE3\xEA\xE8\xF5",   // мягких
-        "\xE1\xF3\xEB\xEE\xEA,",      // булок,
-        "\xF7\xE0\xFE.",              // чаю.
-    };
-    std::string text;
-    for (std::size_t i = 0; text.size() < size; ++i) {
-        text += kWords[i % 8];
-        text += (i % 13 == 12) ? "\r\n" : " ";
-    }
-    text.resize(size);
-    return text;
+    return SweepText(size, 13);
 }
 
 std::set<std::string> Entries(const std::string& dir) {
@@ -61,16 +45,6 @@ std::set<std::string> Entries(const std::string& dir) {
         ::closedir(d);
     }
     return names;  // temporary files (".perekod-cli.XXXXXX") included
-}
-
-// How many file descriptors the process holds: a failed run must not keep any.
-std::size_t OpenDescriptors() {
-    std::size_t n = 0;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-        while (::readdir(d) != nullptr) ++n;
-        ::closedir(d);
-    }
-    return n;
 }
 
 struct RunResult {
@@ -87,28 +61,6 @@ RunResult RunTool(const std::vector<std::string>& args) {
     const int status = cli::RunCli(args, console);
     return {status, out.text, err.text};
 }
-
-}  // namespace
-
-// Outside the unnamed namespace, so that test listings find it to name the step.
-static const char* OpName(FileOp op) {
-    switch (op) {
-        case FileOp::Open:
-            return "open";
-        case FileOp::Read:
-            return "read";
-        case FileOp::Write:
-            return "write";
-        case FileOp::Close:
-            return "close";
-    }
-    return "?";
-}
-static void PrintTo(FileOp op, std::ostream* os) {
-    *os << OpName(op);
-}
-
-namespace {
 
 struct Input {
     const char* name;

@@ -18,6 +18,7 @@
 #include "io_error.h"
 #include "line_reader.h"
 #include "recode.h"
+#include "sweep_support.h"
 #include "test_dirs.h"
 #include "work_file.h"
 
@@ -46,58 +47,9 @@ class CursorScope {
     CountingCursor cursor;
 };
 
-// Windows-1251 text in CR LF lines of varied length, exactly `size` bytes long.
 std::string RussianText(std::size_t size) {
-    static const char* const kWords[] = {
-        "\xCF\xF0\xE8\xE2\xE5\xF2,",  // Привет,
-        "\xEC\xE8\xF0!",              // мир!
-        "\xD1\xFA\xE5\xF8\xFC",       // Съешь
-        "\xE5\xF9\xB8",               // ещё
-        "\xFD\xF2\xE8\xF5",           // этих
-        "\xEC\xFF\xE3\xEA\xE8\xF5",   // мягких
-        "\xE1\xF3\xEB\xEE\xEA,",      // булок,
-        "\xF7\xE0\xFE.",              // чаю.
-    };
-    std::string text;
-    for (std::size_t i = 0; text.size() < size; ++i) {
-        text += kWords[i % 8];
-        text += (i % 11 == 10) ? "\r\n" : " ";
-    }
-    text.resize(size);
-    return text;
+    return SweepText(size, 11);
 }
-
-// How many file descriptors the process holds: a failed pass must not keep any.
-std::size_t OpenDescriptors() {
-    std::size_t n = 0;
-    if (DIR* d = ::opendir("/proc/self/fd")) {
-        while (::readdir(d) != nullptr) ++n;
-        ::closedir(d);
-    }
-    return n;
-}
-
-}  // namespace
-
-// Outside the unnamed namespace, so that test listings find it to name the step.
-static const char* OpName(FileOp op) {
-    switch (op) {
-        case FileOp::Open:
-            return "open";
-        case FileOp::Read:
-            return "read";
-        case FileOp::Write:
-            return "write";
-        case FileOp::Close:
-            return "close";
-    }
-    return "?";
-}
-static void PrintTo(FileOp op, std::ostream* os) {
-    *os << OpName(op);
-}
-
-namespace {
 
 struct Input {
     const char* name;
