@@ -1,0 +1,72 @@
+#include "engine/code_page.h"
+
+#include <algorithm>
+
+namespace perekod {
+namespace {
+
+constexpr std::string_view kWin1251[] = {"windows-1251", "cp1251", "win", "1251"};
+constexpr std::string_view kKoi8r[] = {"koi8-r", "koi8r", "koi", "cskoi8r"};
+constexpr std::string_view kCp866[] = {"cp866", "ibm866", "866", "dos", "csibm866"};
+constexpr std::string_view kKoi8u[] = {"koi8-u", "koi8u"};
+constexpr std::string_view kIso8859_5[] = {"iso-8859-5", "iso8859-5", "iso88595", "iso_8859-5",
+                                           "cyrillic",   "csisolatincyrillic"};
+constexpr std::string_view kMacCyrillic[] = {"mac-cyrillic", "maccyrillic", "x-mac-cyrillic",
+                                             "cp10007"};
+constexpr std::string_view kUtf8[] = {"utf-8", "utf8"};
+constexpr std::string_view kUtf16le[] = {"utf-16le", "utf16le"};
+constexpr std::string_view kUtf16be[] = {"utf-16be", "utf16be"};
+constexpr std::string_view kUtf16[] = {"utf-16", "utf16", "unicode"};
+
+constexpr std::span<const std::string_view> NamesTable(CodePage page) {
+    switch (page) {
+        case CodePage::Win1251:
+            return kWin1251;
+        case CodePage::Koi8r:
+            return kKoi8r;
+        case CodePage::Cp866:
+            return kCp866;
+        case CodePage::Koi8u:
+            return kKoi8u;
+        case CodePage::Iso8859_5:
+            return kIso8859_5;
+        case CodePage::MacCyrillic:
+            return kMacCyrillic;
+        case CodePage::Utf8:
+            return kUtf8;
+        case CodePage::Utf16le:
+            return kUtf16le;
+        case CodePage::Utf16be:
+            return kUtf16be;
+        case CodePage::Utf16:
+            return kUtf16;
+    }
+    return kWin1251;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+}  // namespace
+
+std::string_view CanonicalName(CodePage page) {
+    return NamesTable(page).front();
+}
+
+std::span<const std::string_view> NamesOf(CodePage page) {
+    return NamesTable(page);
+}
+
+std::optional<CodePage> CodePageByName(std::string_view name) {
+    for (CodePage page : kAllCodePages)
+        for (std::string_view candidate : NamesTable(page))
+            if (EqualsIgnoringCase(candidate, name)) return page;
+    return std::nullopt;
+}
+
+}  // namespace perekod
