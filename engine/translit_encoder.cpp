@@ -1,0 +1,184 @@
+#include "engine/translit_encoder.h"
+
+#include <cstring>
+#include <stdexcept>
+
+namespace perekod {
+namespace {
+
+// The first letter of a UTF-8 spelling, with the combining marks that follow it.
+std::size_t FirstLetterSize(std::string_view text) {
+    std::size_t i = 0;
+    const auto next = [&] {
+        const auto b = static_cast<unsigned char>(text[i]);
+        i += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+    };
+    if (text.empty()) return 0;
+    next();
+    // U+0300..U+036F: CC 80..CD AF.
+    while (i + 1 < text.size() && (static_cast<unsigned char>(text[i]) == 0xCC ||
+                                   static_cast<unsigned char>(text[i]) == 0xCD))
+        next();
+    return std::min(i, text.size());
+}
+
+// "Shch" from "shch" and "SHCH".
+std::string Capitalised(std::string_view lower, std::string_view upper) {
+    std::string out(upper.substr(0, FirstLetterSize(upper)));
+    out += lower.substr(FirstLetterSize(lower));
+    return out;
+}
+
+}  // namespace
+
+TranslitEncoder::Packed TranslitEncoder::Pack(std::string_view text) {
+    if (text.size() > kMaxSpelling) throw std::invalid_argument("spelling over 7 bytes");
+    Packed p;
+    std::memcpy(p.bytes.data(), text.data(), text.size());
+    p.bytes[7] = static_cast<unsigned char>(text.size());
+    return p;
+}
+
+TranslitEncoder::TranslitEncoder(const TranslitScheme& scheme) : place_(scheme.rule.place) {
+    for (char32_t cp = 0; cp < kTableEnd; ++cp) {
+        case_[cp] = CaseOf(cp);
+        char utf8[4];
+        const char* end = PutUtf8(cp, utf8);
+        hot_[cp] = Pack({utf8, static_cast<std::size_t>(end - utf8)});
+    }
+    slot_.fill(0xFF);
+    for (const char32_t small : scheme.rule.letters) {
+        in_rule_.at(small) = true;
+        in_rule_.at(CapitalOf(small)) = true;
+    }
+    for (const SchemeLetter& letter : scheme.letters) {
+        const char32_t capital = CapitalOf(letter.small);
+        if (letter.small < 0x400 || letter.small >= kTableEnd ||
+            CaseOf(letter.small) != LetterCase::Lower || CaseOf(capital) != LetterCase::Upper)
+            throw std::invalid_argument("not a small Cyrillic letter");
+        if (slot_[letter.small - 0x400] != 0xFF) throw std::invalid_argument("a letter twice");
+        const bool has_alt = !letter.alt_lower.empty() && place_ != ContextPlace::None;
+        const std::string title = Capitalised(letter.lower, letter.upper);
+        const std::string alt_title = Capitalised(letter.alt_lower, letter.alt_upper);
+        const Spellings s{{Pack(letter.lower), Pack(title), Pack(letter.upper)},
+                          {Pack(letter.alt_lower), Pack(alt_title), Pack(letter.alt_upper)},
+                          has_alt};
+        slot_[letter.small - 0x400] = static_cast<unsigned char>(spellings_.size());
+        slot_[capital - 0x400] = static_cast<unsigned char>(spellings_.size());
+        spellings_.push_back(s);
+
+        hot_[letter.small] = has_alt ? Packed{} : s.plain[kSmall];
+        hot_[capital] = has_alt || title != letter.upper ? Packed{} : s.plain[kAllCapitals];
+        if (has_alt) hot_[letter.small].bytes[7] = kNeedsContext;
+        if (has_alt || title != letter.upper) hot_[capital].bytes[7] = kNeedsContext;
+    }
+}
+
+char* TranslitEncoder::Put(const Packed& text, char* out) {
+    std::memcpy(out, text.bytes.data(), 8);
+    return out + text.size();
+}
+
+char* TranslitEncoder::PutUtf8(char32_t cp, char* out) {
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+    if (cp < 0x80) {
+        *out++ = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (cp >> 6));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (cp >> 12));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xF0 | (cp >> 18));
+        *out++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+char* TranslitEncoder::Spell(char32_t cp, char32_t prev, char32_t next, char* out) const {
+    if (cp >= kTableEnd) return PutUtf8(cp, out);
+    if (!(hot_[cp].bytes[7] & kNeedsContext)) return Put(hot_[cp], out);
+    return SpellInContext(cp, prev, next, out);
+}
+
+char* TranslitEncoder::SpellInContext(char32_t cp, char32_t prev, char32_t next, char* out) const {
+    const Spellings& s = spellings_[slot_[cp - 0x400]];
+    bool alt = false;
+    if (s.has_alt) {
+        switch (place_) {
+            case ContextPlace::None:
+                break;
+            case ContextPlace::AtWordStartOrAfter:
+                alt = Case(prev) == LetterCase::None || InRule(prev);
+                break;
+            case ContextPlace::Before:
+                alt = InRule(next);
+                break;
+        }
+    }
+    Form form = kSmall;
+    if (case_[cp] == LetterCase::Upper) {
+        const LetterCase after = Case(next);
+        if (after == LetterCase::Upper)
+            form = kAllCapitals;
+        else if (after == LetterCase::Lower)
+            form = kCapitalised;
+        else
+            form = Case(prev) == LetterCase::Upper ? kAllCapitals : kCapitalised;
+    }
+    return Put(alt ? s.alt[form] : s.plain[form], out);
+}
+
+char* TranslitEncoder::Feed(std::span<const char32_t> in, char* out) {
+    if (in.empty()) return out;
+    const char32_t* const begin = in.data();
+    const char32_t* const last = begin + in.size() - 1;
+    if (holding_) {
+        out = Spell(held_, prev_, *begin, out);
+        prev_ = held_;
+    }
+    for (const char32_t* p = begin; p < last; ++p) {
+        const char32_t cp = *p;
+        if (cp < kTableEnd) {
+            const Packed& text = hot_[cp];
+            if (!(text.bytes[7] & kNeedsContext)) [[likely]] {
+                out = Put(text, out);
+                continue;
+            }
+            out = SpellInContext(cp, p == begin ? prev_ : p[-1], p[1], out);
+        } else {
+            out = PutUtf8(cp, out);
+        }
+    }
+    if (last != begin) prev_ = last[-1];
+    held_ = *last;
+    holding_ = true;
+    return out;
+}
+
+char* TranslitEncoder::Finish(char* out) {
+    if (holding_) out = Spell(held_, prev_, 0, out);
+    holding_ = false;
+    prev_ = 0;
+    return out;
+}
+
+void TranslitEncoder::Feed(std::span<const char32_t> in, std::string& out) {
+    const std::size_t size = out.size();
+    out.resize(size + MaxBytes(in.size()));
+    char* end = Feed(in, out.data() + size);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+void TranslitEncoder::Finish(std::string& out) {
+    const std::size_t size = out.size();
+    out.resize(size + MaxBytes(0));
+    char* end = Finish(out.data() + size);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
+
+}  // namespace perekod
