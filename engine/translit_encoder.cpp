@@ -1,5 +1,6 @@
 #include "engine/translit_encoder.h"
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -33,50 +34,66 @@ std::string Capitalised(std::string_view lower, std::string_view upper) {
 
 TranslitEncoder::Packed TranslitEncoder::Pack(std::string_view text) {
     if (text.size() > kMaxSpelling) throw std::invalid_argument("spelling over 7 bytes");
-    Packed p;
-    std::memcpy(p.bytes.data(), text.data(), text.size());
-    p.bytes[7] = static_cast<unsigned char>(text.size());
-    return p;
+    std::array<unsigned char, 8> bytes{};
+    std::memcpy(bytes.data(), text.data(), text.size());
+    bytes[7] = static_cast<unsigned char>(text.size());
+    return std::bit_cast<Packed>(bytes);
 }
 
-TranslitEncoder::TranslitEncoder(const TranslitScheme& scheme) : place_(scheme.rule.place) {
+TranslitEncoder::TranslitEncoder(const TranslitScheme& scheme) {
+    switch (scheme.rule.place) {
+        case ContextPlace::None:
+            break;
+        case ContextPlace::AtWordStartOrAfter:
+            alt_bit_ = kAltAfter;
+            break;
+        case ContextPlace::Before:
+            alt_bit_ = kAltBefore;
+            rule_looks_back_ = false;
+            break;
+    }
+    for (char32_t cp = 0; cp <= kTableEnd; ++cp) {
+        const LetterCase c = CaseOf(cp < kTableEnd ? cp : 0);
+        class_[cp] = c == LetterCase::Upper   ? kUpper
+                     : c == LetterCase::Lower ? kLower
+                     : c == LetterCase::None  ? kAltAfter  // the start of a word
+                                              : 0;
+    }
     for (char32_t cp = 0; cp < kTableEnd; ++cp) {
-        case_[cp] = CaseOf(cp);
         char utf8[4];
         const char* end = PutUtf8(cp, utf8);
         hot_[cp] = Pack({utf8, static_cast<std::size_t>(end - utf8)});
     }
-    slot_.fill(0xFF);
     for (const char32_t small : scheme.rule.letters) {
-        in_rule_.at(small) = true;
-        in_rule_.at(CapitalOf(small)) = true;
+        if (small >= kTableEnd) throw std::invalid_argument("a rule letter outside the table");
+        class_[small] |= kAltAfter | kAltBefore;
+        class_[CapitalOf(small)] |= kAltAfter | kAltBefore;
     }
+    slot_.fill(0xFF);
     for (const SchemeLetter& letter : scheme.letters) {
         const char32_t capital = CapitalOf(letter.small);
         if (letter.small < 0x400 || letter.small >= kTableEnd ||
             CaseOf(letter.small) != LetterCase::Lower || CaseOf(capital) != LetterCase::Upper)
             throw std::invalid_argument("not a small Cyrillic letter");
         if (slot_[letter.small - 0x400] != 0xFF) throw std::invalid_argument("a letter twice");
-        const bool has_alt = !letter.alt_lower.empty() && place_ != ContextPlace::None;
+        const bool has_alt = !letter.alt_lower.empty() && alt_bit_ != 0;
         const std::string title = Capitalised(letter.lower, letter.upper);
         const std::string alt_title = Capitalised(letter.alt_lower, letter.alt_upper);
-        const Spellings s{{Pack(letter.lower), Pack(title), Pack(letter.upper)},
-                          {Pack(letter.alt_lower), Pack(alt_title), Pack(letter.alt_upper)},
+        const Spellings s{{{{Pack(letter.lower), Pack(title), Pack(letter.upper)},
+                            {Pack(letter.alt_lower), Pack(alt_title), Pack(letter.alt_upper)}}},
                           has_alt};
         slot_[letter.small - 0x400] = static_cast<unsigned char>(spellings_.size());
         slot_[capital - 0x400] = static_cast<unsigned char>(spellings_.size());
         spellings_.push_back(s);
 
-        hot_[letter.small] = has_alt ? Packed{} : s.plain[kSmall];
-        hot_[capital] = has_alt || title != letter.upper ? Packed{} : s.plain[kAllCapitals];
-        if (has_alt) hot_[letter.small].bytes[7] = kNeedsContext;
-        if (has_alt || title != letter.upper) hot_[capital].bytes[7] = kNeedsContext;
+        const Packed context = Packed{kNeedsContext} << kCountShift;
+        hot_[letter.small] = s.text[0][kSmall];
+        if (has_alt) {
+            hot_[letter.small] = (Packed{kSmallAlt} << kCountShift) | (small_alt_.size() << 8);
+            small_alt_.push_back({s.text[0][kSmall], s.text[1][kSmall]});
+        }
+        hot_[capital] = has_alt || title != letter.upper ? context : s.text[0][kAllCapitals];
     }
-}
-
-char* TranslitEncoder::Put(const Packed& text, char* out) {
-    std::memcpy(out, text.bytes.data(), 8);
-    return out + text.size();
 }
 
 char* TranslitEncoder::PutUtf8(char32_t cp, char* out) {
@@ -101,36 +118,25 @@ char* TranslitEncoder::PutUtf8(char32_t cp, char* out) {
 
 char* TranslitEncoder::Spell(char32_t cp, char32_t prev, char32_t next, char* out) const {
     if (cp >= kTableEnd) return PutUtf8(cp, out);
-    if (!(hot_[cp].bytes[7] & kNeedsContext)) return Put(hot_[cp], out);
-    return SpellInContext(cp, prev, next, out);
+    const Packed text = hot_[cp];
+    if (CountByte(text) & kSmallAlt) return PutSmallAlt(text, rule_looks_back_ ? prev : next, out);
+    if (CountByte(text) & kNeedsContext) return SpellInContext(cp, prev, next, out);
+    return Put(text, out);
 }
 
+// Few branches: which neighbour a rule asks about, and the case of a capital, come from tables.
 char* TranslitEncoder::SpellInContext(char32_t cp, char32_t prev, char32_t next, char* out) const {
     const Spellings& s = spellings_[slot_[cp - 0x400]];
-    bool alt = false;
-    if (s.has_alt) {
-        switch (place_) {
-            case ContextPlace::None:
-                break;
-            case ContextPlace::AtWordStartOrAfter:
-                alt = Case(prev) == LetterCase::None || InRule(prev);
-                break;
-            case ContextPlace::Before:
-                alt = InRule(next);
-                break;
-        }
-    }
+    const unsigned alt = s.has_alt && (ClassOf(rule_looks_back_ ? prev : next) & alt_bit_) ? 1 : 0;
+    const unsigned before = ClassOf(prev), after = ClassOf(next);
+    // A capital: all capitals before a capital, capitalised before a small letter, and at the
+    // end of a word as the letter before it.
     Form form = kSmall;
-    if (case_[cp] == LetterCase::Upper) {
-        const LetterCase after = Case(next);
-        if (after == LetterCase::Upper)
-            form = kAllCapitals;
-        else if (after == LetterCase::Lower)
-            form = kCapitalised;
-        else
-            form = Case(prev) == LetterCase::Upper ? kAllCapitals : kCapitalised;
+    if (class_[cp] & kUpper) {
+        const bool all_caps = (after & kUpper) || (!(after & kLower) && (before & kUpper));
+        form = all_caps ? kAllCapitals : kCapitalised;
     }
-    return Put(alt ? s.alt[form] : s.plain[form], out);
+    return Put(s.text[alt][form], out);
 }
 
 char* TranslitEncoder::Feed(std::span<const char32_t> in, char* out) {
@@ -143,13 +149,18 @@ char* TranslitEncoder::Feed(std::span<const char32_t> in, char* out) {
     }
     for (const char32_t* p = begin; p < last; ++p) {
         const char32_t cp = *p;
-        if (cp < kTableEnd) {
-            const Packed& text = hot_[cp];
-            if (!(text.bytes[7] & kNeedsContext)) [[likely]] {
+        if (cp < kTableEnd) [[likely]] {
+            const Packed text = hot_[cp];
+            const unsigned flags = CountByte(text) & (kNeedsContext | kSmallAlt);
+            if (!flags) [[likely]] {
                 out = Put(text, out);
                 continue;
             }
-            out = SpellInContext(cp, p == begin ? prev_ : p[-1], p[1], out);
+            const char32_t prev = p == begin ? prev_ : p[-1];
+            if (flags == kSmallAlt)
+                out = PutSmallAlt(text, rule_looks_back_ ? prev : p[1], out);
+            else
+                out = SpellInContext(cp, prev, p[1], out);
         } else {
             out = PutUtf8(cp, out);
         }

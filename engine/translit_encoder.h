@@ -3,7 +3,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -40,35 +43,49 @@ class TranslitEncoder {
 
   private:
     static constexpr std::size_t kMaxSpelling = 7;
-    static constexpr char32_t kTableEnd = 0x500;  // the hot table: ASCII to the Cyrillic block
-    static constexpr unsigned char kNeedsContext = 0x80;
+    static constexpr char32_t kTableEnd = 0x500;     // the hot table: ASCII to the Cyrillic block
+    static constexpr unsigned kNeedsContext = 0x80;  // see SpellInContext
+    static constexpr unsigned kSmallAlt = 0x40;      // a small letter with an alternative
 
-    // Up to 7 bytes of UTF-8 and, in the last byte, their count: one 8-byte store writes it.
-    struct Packed {
-        std::array<unsigned char, 8> bytes{};
-        std::size_t size() const { return bytes[7] & 7u; }
-    };
+    // Up to 7 bytes of UTF-8 in memory order and, in the eighth byte, their count (or
+    // kNeedsContext): one load and one 8-byte store write a spelling.
+    using Packed = std::uint64_t;
+    static constexpr int kCountShift = std::endian::native == std::endian::little ? 56 : 0;
+    static unsigned CountByte(Packed p) { return static_cast<unsigned>(p >> kCountShift) & 0xFFu; }
+
     enum Form { kSmall, kCapitalised, kAllCapitals };
     struct Spellings {
-        std::array<Packed, 3> plain;  // by Form
-        std::array<Packed, 3> alt;
+        std::array<std::array<Packed, 3>, 2> text;  // [plain, alternative][Form]
         bool has_alt = false;
     };
+    // What the context rules ask of a neighbour, one byte a code point.
+    static constexpr unsigned char kUpper = 1, kLower = 2, kAltAfter = 4, kAltBefore = 8;
 
     static Packed Pack(std::string_view text);
-    static char* Put(const Packed& text, char* out);
+    static char* Put(Packed text, char* out) {
+        std::memcpy(out, &text, 8);
+        return out + (CountByte(text) & 7u);
+    }
     static char* PutUtf8(char32_t cp, char* out);
-    LetterCase Case(char32_t cp) const { return cp < kTableEnd ? case_[cp] : LetterCase::None; }
-    bool InRule(char32_t cp) const { return cp < kTableEnd && in_rule_[cp]; }
+    unsigned char ClassOf(char32_t cp) const { return class_[cp < kTableEnd ? cp : kTableEnd]; }
+    // A small letter whose alternative depends on the one neighbour the rule looks at.
+    char* PutSmallAlt(Packed text, char32_t neighbour, char* out) const {
+        const std::array<Packed, 2>& pair = small_alt_[(text >> 8) & 0xFFu];
+        return Put(pair[(ClassOf(neighbour) & alt_bit_) ? 1 : 0], out);
+    }
     char* Spell(char32_t cp, char32_t prev, char32_t next, char* out) const;
     char* SpellInContext(char32_t cp, char32_t prev, char32_t next, char* out) const;
 
-    ContextPlace place_;
-    std::array<Packed, kTableEnd> hot_;       // text, or kNeedsContext
-    std::array<unsigned char, 256> slot_;     // the Cyrillic block: index in spellings_
-    std::vector<Spellings> spellings_;        // of the capitals and small letters
-    std::array<LetterCase, kTableEnd> case_;  // letter case by CaseOf
-    std::array<bool, kTableEnd> in_rule_{};   // the context rule's letters
+    std::array<Packed, kTableEnd> hot_;  // the spelling, or kNeedsContext
+    // The Cyrillic block: index in spellings_, of the capitals and small letters.
+    std::array<unsigned char, 256> slot_;
+    std::vector<Spellings> spellings_;
+    // The small letters with an alternative: [slot][0 plain, 1 alternative], for the hot loop.
+    std::vector<std::array<Packed, 2>> small_alt_;
+    // By kUpper, kLower, kAltAfter, kAltBefore; the last entry for everything above.
+    std::array<unsigned char, kTableEnd + 1> class_{};
+    unsigned char alt_bit_ = 0;    // the scheme's rule: kAltAfter, kAltBefore or none
+    bool rule_looks_back_ = true;  // at the code point before, not after
 
     bool holding_ = false;
     char32_t held_ = 0;
