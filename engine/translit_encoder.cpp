@@ -1,5 +1,6 @@
 #include "engine/translit_encoder.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -35,7 +36,7 @@ std::string Capitalised(std::string_view lower, std::string_view upper) {
 TranslitEncoder::Packed TranslitEncoder::Pack(std::string_view text) {
     if (text.size() > kMaxSpelling) throw std::invalid_argument("spelling over 7 bytes");
     std::array<unsigned char, 8> bytes{};
-    std::memcpy(bytes.data(), text.data(), text.size());
+    std::copy(text.begin(), text.end(), bytes.begin());
     bytes[7] = static_cast<unsigned char>(text.size());
     return std::bit_cast<Packed>(bytes);
 }
@@ -88,11 +89,14 @@ TranslitEncoder::TranslitEncoder(const TranslitScheme& scheme) {
 
         const Packed context = Packed{kNeedsContext} << kCountShift;
         hot_[letter.small] = s.text[0][kSmall];
-        if (has_alt) {
-            hot_[letter.small] = (Packed{kSmallAlt} << kCountShift) | (small_alt_.size() << 8);
-            small_alt_.push_back({s.text[0][kSmall], s.text[1][kSmall]});
-        }
+        if (has_alt) hot_[letter.small] = context;
         hot_[capital] = has_alt || title != letter.upper ? context : s.text[0][kAllCapitals];
+    }
+    for (char32_t cp = 0; cp <= kTableEnd; ++cp) alt_of_[cp] = (class_[cp] & alt_bit_) ? 1 : 0;
+    for (char32_t cp = 0; cp < kTableEnd; ++cp) by_rule_[cp] = {hot_[cp], hot_[cp]};
+    for (const SchemeLetter& letter : scheme.letters) {
+        const Spellings& s = spellings_[slot_[letter.small - 0x400]];
+        if (s.has_alt) by_rule_[letter.small] = {s.text[0][kSmall], s.text[1][kSmall]};
     }
 }
 
@@ -119,7 +123,6 @@ char* TranslitEncoder::PutUtf8(char32_t cp, char* out) {
 char* TranslitEncoder::Spell(char32_t cp, char32_t prev, char32_t next, char* out) const {
     if (cp >= kTableEnd) return PutUtf8(cp, out);
     const Packed text = hot_[cp];
-    if (CountByte(text) & kSmallAlt) return PutSmallAlt(text, rule_looks_back_ ? prev : next, out);
     if (CountByte(text) & kNeedsContext) return SpellInContext(cp, prev, next, out);
     return Put(text, out);
 }
@@ -139,6 +142,56 @@ char* TranslitEncoder::SpellInContext(char32_t cp, char32_t prev, char32_t next,
     return Put(s.text[alt][form], out);
 }
 
+// The code points [begin, last) of a scheme without a context rule.
+char* TranslitEncoder::SpellPlain(const char32_t* begin, const char32_t* last, char* out) const {
+    constexpr Packed kFlags = Packed{kNeedsContext} << kCountShift;
+    const char32_t* p = begin;
+    while (p < last) {
+        // Two plain code points a turn, while they come.
+        while (last - p >= 2) {
+            const char32_t a = p[0], b = p[1];
+            if ((a | b) >= kTableEnd) break;
+            const Packed ta = hot_[a], tb = hot_[b];
+            if ((ta | tb) & kFlags) break;
+            out = Put(tb, Put(ta, out));
+            p += 2;
+        }
+        if (p == last) break;
+        // Then one of any kind.
+        out = Spell(*p, p == begin ? prev_ : p[-1], p[1], out);
+        ++p;
+    }
+    return out;
+}
+
+// The same with a rule: each code point takes its spelling from the pair by whether its
+// neighbour asks for the alternative, without a branch.  Looking back, that answer is carried
+// from the code point before.
+template <bool kLookBack>
+char* TranslitEncoder::SpellWithRule(const char32_t* begin, const char32_t* last, char* out) const {
+    if (begin == last) return out;
+    out = Spell(*begin, prev_, begin[1], out);  // its code point before is not in the piece
+    const unsigned char* const alt_of = alt_of_.data();
+    const std::array<Packed, 2>* const by_rule = by_rule_.data();
+    unsigned alt = alt_of[std::min(*begin, kTableEnd)];
+    for (const char32_t* p = begin + 1; p < last; ++p) {
+        const char32_t cp = *p;
+        if (cp >= kTableEnd) [[unlikely]] {
+            out = PutUtf8(cp, out);
+            alt = alt_of[kTableEnd];
+            continue;
+        }
+        if constexpr (!kLookBack) alt = alt_of[std::min(p[1], kTableEnd)];
+        const Packed text = by_rule[cp][alt];
+        if constexpr (kLookBack) alt = alt_of[cp];
+        if (CountByte(text) & kNeedsContext) [[unlikely]]
+            out = SpellInContext(cp, p[-1], p[1], out);
+        else
+            out = Put(text, out);
+    }
+    return out;
+}
+
 char* TranslitEncoder::Feed(std::span<const char32_t> in, char* out) {
     if (in.empty()) return out;
     const char32_t* const begin = in.data();
@@ -147,24 +200,12 @@ char* TranslitEncoder::Feed(std::span<const char32_t> in, char* out) {
         out = Spell(held_, prev_, *begin, out);
         prev_ = held_;
     }
-    for (const char32_t* p = begin; p < last; ++p) {
-        const char32_t cp = *p;
-        if (cp < kTableEnd) [[likely]] {
-            const Packed text = hot_[cp];
-            const unsigned flags = CountByte(text) & (kNeedsContext | kSmallAlt);
-            if (!flags) [[likely]] {
-                out = Put(text, out);
-                continue;
-            }
-            const char32_t prev = p == begin ? prev_ : p[-1];
-            if (flags == kSmallAlt)
-                out = PutSmallAlt(text, rule_looks_back_ ? prev : p[1], out);
-            else
-                out = SpellInContext(cp, prev, p[1], out);
-        } else {
-            out = PutUtf8(cp, out);
-        }
-    }
+    if (!alt_bit_)
+        out = SpellPlain(begin, last, out);
+    else if (rule_looks_back_)
+        out = SpellWithRule<true>(begin, last, out);
+    else
+        out = SpellWithRule<false>(begin, last, out);
     if (last != begin) prev_ = last[-1];
     held_ = *last;
     holding_ = true;

@@ -45,7 +45,6 @@ class TranslitEncoder {
     static constexpr std::size_t kMaxSpelling = 7;
     static constexpr char32_t kTableEnd = 0x500;     // the hot table: ASCII to the Cyrillic block
     static constexpr unsigned kNeedsContext = 0x80;  // see SpellInContext
-    static constexpr unsigned kSmallAlt = 0x40;      // a small letter with an alternative
 
     // Up to 7 bytes of UTF-8 in memory order and, in the eighth byte, their count (or
     // kNeedsContext): one load and one 8-byte store write a spelling.
@@ -68,11 +67,9 @@ class TranslitEncoder {
     }
     static char* PutUtf8(char32_t cp, char* out);
     unsigned char ClassOf(char32_t cp) const { return class_[cp < kTableEnd ? cp : kTableEnd]; }
-    // A small letter whose alternative depends on the one neighbour the rule looks at.
-    char* PutSmallAlt(Packed text, char32_t neighbour, char* out) const {
-        const std::array<Packed, 2>& pair = small_alt_[(text >> 8) & 0xFFu];
-        return Put(pair[(ClassOf(neighbour) & alt_bit_) ? 1 : 0], out);
-    }
+    char* SpellPlain(const char32_t* begin, const char32_t* last, char* out) const;
+    template <bool kLookBack>
+    char* SpellWithRule(const char32_t* begin, const char32_t* last, char* out) const;
     char* Spell(char32_t cp, char32_t prev, char32_t next, char* out) const;
     char* SpellInContext(char32_t cp, char32_t prev, char32_t next, char* out) const;
 
@@ -80,8 +77,10 @@ class TranslitEncoder {
     // The Cyrillic block: index in spellings_, of the capitals and small letters.
     std::array<unsigned char, 256> slot_;
     std::vector<Spellings> spellings_;
-    // The small letters with an alternative: [slot][0 plain, 1 alternative], for the hot loop.
-    std::vector<std::array<Packed, 2>> small_alt_;
+    // For a scheme with a rule: [code point][the rule's neighbour does not or does ask for
+    // the alternative].  Only a small letter's pair differs.
+    std::array<std::array<Packed, 2>, kTableEnd> by_rule_;
+    std::array<unsigned char, kTableEnd + 1> alt_of_{};  // 1: the code point asks for it
     // By kUpper, kLower, kAltAfter, kAltBefore; the last entry for everything above.
     std::array<unsigned char, kTableEnd + 1> class_{};
     unsigned char alt_bit_ = 0;    // the scheme's rule: kAltAfter, kAltBefore or none

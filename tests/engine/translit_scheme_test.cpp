@@ -2,6 +2,7 @@
 // rules, the text they leave alone, and text that comes in pieces.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,20 @@ TEST(TranslitGostB, SpellsInAsciiWithTheRuleForTse) {
             {"Ёё Ее Ээ Йй Ъъ Ьь Ыы Хх Цц Щщ", "Yoyo Ee E`e` Jj ```` `` Y`y` Xx Czcz Shhshh"},
             {"Ґанок Європа Київ Цікаво", "G`anok Yevropa Kiyiv Cikavo"},
         });
+}
+
+// The rule names Cyrillic letters; the standard states it by their Latin spelling.  The two must
+// name the same letters.
+TEST(TranslitGostB, RuleForTseNamesTheLettersSpelledWithIEYJ) {
+    std::u32string spelled;
+    for (const SchemeLetter& letter : kGostBScheme.letters) {
+        if (std::string_view("ieyj").find(letter.lower[0]) != std::string_view::npos)
+            spelled += letter.small;
+    }
+    std::u32string rule(kGostBScheme.rule.letters);
+    std::sort(spelled.begin(), spelled.end());
+    std::sort(rule.begin(), rule.end());
+    EXPECT_EQ(Utf8(rule), Utf8(spelled));
 }
 
 // BGN/PCGN: Е and Ё are ye and yë at the start of a word and after a vowel, Й, Ъ or Ь.
