@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "cli/output_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "interrupt_cleanup.h"
-#include "io_error.h"
+#include "cli/interrupt_cleanup.h"
+#include "fileio/io_error.h"
 
 namespace perekod::cli {
 namespace {

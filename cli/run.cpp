@@ -1,11 +1,12 @@
-#include "run.h"
+#include "cli/run.h"
 
 #include <fcntl.h>
 
 #include <variant>
 
-#include "io_error.h"
-#include "output_file.h"
+#include "cli/output_file.h"
+#include "fileio/io_error.h"
+#include "perekod_version.h"
 
 namespace perekod::cli {
 namespace {
@@ -13,17 +14,6 @@ namespace {
 constexpr std::string_view kProgram = "perekod-cli";
 constexpr std::string_view kStandardInputName = "standard input";
 constexpr std::string_view kStandardOutputName = "standard output";
-
-CodePage PageOf(Charset charset) {
-    switch (charset) {
-        case Charset::Koi8r:
-            return CodePage::Koi8r;
-        case Charset::Cp866:
-            return CodePage::Cp866;
-        default:
-            return CodePage::Win1251;
-    }
-}
 
 // Writes to standard error; a failure there has nowhere to be reported.
 void Say(ByteSink& err, const std::string& text) {
@@ -170,8 +160,8 @@ int Print(Console& console, const std::string& text) {
 }  // namespace
 
 Conversion ConversionFor(Direction direction) {
-    if (direction.to == Charset::Latin) return LatinConversion(PageOf(direction.from));
-    return LetterConversion(PageOf(direction.from), PageOf(direction.to));
+    if (!direction.to.has_value()) return LatinConversion(direction.from);
+    return LetterConversion(direction.from, *direction.to);
 }
 
 int RunCli(const std::vector<std::string>& args, Console& console, std::size_t read_buffer) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "file_identity.h"
-#include "options.h"
-#include "recode.h"
-#include "streams.h"
+#include "cli/file_identity.h"
+#include "cli/options.h"
+#include "engine/recode.h"
+#include "engine/streams.h"
 
 namespace perekod::cli {
 

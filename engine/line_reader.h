@@ -16,9 +16,9 @@
 #include <optional>
 #include <span>
 
-#include "line_string.h"
-#include "page_buffer.h"
-#include "streams.h"
+#include "engine/line_string.h"
+#include "engine/page_buffer.h"
+#include "engine/streams.h"
 
 namespace perekod {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <new>
 
-#include "line_string.h"
+#include "engine/line_string.h"
 
 namespace perekod {
 

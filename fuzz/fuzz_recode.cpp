@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "letter_table.h"
-#include "line_reader.h"
-#include "recode.h"
-#include "streams.h"
-#include "translit.h"
+#include "engine/letter_table.h"
+#include "engine/line_reader.h"
+#include "engine/recode.h"
+#include "engine/streams.h"
+#include "engine/translit.h"
+#include "tests/support/desktop_modes.h"
 
 namespace {
 
@@ -38,14 +39,14 @@ struct Choice {
 };
 
 std::vector<Choice> MakeChoices() {
-    using perekod::ConversionOf;
+    using perekod::testing::ModeConversion;
     constexpr CodePage W = CodePage::Win1251, K = CodePage::Koi8r, D = CodePage::Cp866;
     std::vector<Choice> c = {
-        {ConversionOf(perekod::KoiToWin), K, W, false},
-        {ConversionOf(perekod::WinToKoi), W, K, false},
-        {ConversionOf(perekod::WinToDos), W, D, false},
-        {ConversionOf(perekod::DosToWin), D, W, false},
-        {ConversionOf(perekod::WinToLatin), W, W, true},
+        {ModeConversion(perekod::testing::kKoiToWin), K, W, false},
+        {ModeConversion(perekod::testing::kWinToKoi), W, K, false},
+        {ModeConversion(perekod::testing::kWinToDos), W, D, false},
+        {ModeConversion(perekod::testing::kDosToWin), D, W, false},
+        {ModeConversion(perekod::testing::kWinToLatin), W, W, true},
     };
     // The command-line tool's other directions.
     for (CodePage from : {W, K, D}) {

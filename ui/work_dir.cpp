@@ -1,4 +1,4 @@
-#include "work_dir.h"
+#include "ui/work_dir.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/engine/russian_text.h"
 #include "engine/translit_decoder.h"
 #include "engine/translit_encoder.h"
-#include "russian_text.h"
 
 namespace perekod {
 namespace {

@@ -16,9 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures.h"
-#include "options.h"
-#include "test_dirs.h"
+#include "cli/options.h"
+#include "perekod_version.h"
+#include "tests/cli/fixtures.h"
+#include "tests/support/test_dirs.h"
 
 extern char** environ;
 
@@ -97,16 +98,16 @@ std::set<std::string> Entries(const std::string& dir) {
 TEST_F(BinaryTest, EveryDirectionBetweenCodePagesMovesExactlyTheLetters) {
     const std::string input = File("every-byte.txt", testing::EveryByteLine());
     for (const Direction& d : kDirections) {
-        if (d.to == Charset::Latin) continue;
+        if (!d.to.has_value()) continue;
         SCOPED_TRACE(DirectionText(d));
         // The names in capitals: they are case-insensitive.
-        std::string from(CanonicalName(d.from)), to(CanonicalName(d.to));
+        std::string from(CanonicalName(d.from)), to(TargetName(d.to));
         for (std::string* s : {&from, &to})
             for (char& c : *s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         const Result r = Run({"-f", from, "-t", to, input});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out,
-                  testing::Apply(testing::ExpectedTable(d.from, d.to), testing::EveryByteLine()));
+                  testing::Apply(testing::ExpectedTable(d.from, *d.to), testing::EveryByteLine()));
     }
 }
 
@@ -121,10 +122,10 @@ TEST_F(BinaryTest, BetweenKoi8rAnd866TheMapIsDirect) {
         std::string in;
         std::string out;
     } cases[] = {
-        {"866", "koi", box_866 + "\xF0\xF1" + testing::InPage(Charset::Cp866, "Дядя"),
-         box_866 + "\xF0\xF1" + testing::InPage(Charset::Koi8r, "Дядя")},
-        {"koi", "866", box_koi + "\xB3\xA3" + testing::InPage(Charset::Koi8r, "Дядя"),
-         box_koi + "\xB3\xA3" + testing::InPage(Charset::Cp866, "Дядя")},
+        {"866", "koi", box_866 + "\xF0\xF1" + testing::InPage(CodePage::Cp866, "Дядя"),
+         box_866 + "\xF0\xF1" + testing::InPage(CodePage::Koi8r, "Дядя")},
+        {"koi", "866", box_koi + "\xB3\xA3" + testing::InPage(CodePage::Koi8r, "Дядя"),
+         box_koi + "\xB3\xA3" + testing::InPage(CodePage::Cp866, "Дядя")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
@@ -134,7 +135,7 @@ TEST_F(BinaryTest, BetweenKoi8rAnd866TheMapIsDirect) {
 }
 
 TEST_F(BinaryTest, EveryCodePageSpellsTheSameLatin) {
-    for (Charset from : {Charset::Win1251, Charset::Koi8r, Charset::Cp866}) {
+    for (CodePage from : {CodePage::Win1251, CodePage::Koi8r, CodePage::Cp866}) {
         SCOPED_TRACE(std::string(CanonicalName(from)));
         const Result r = Run({"--from", std::string(CanonicalName(from)), "--to=translit",
                               File("text.txt", testing::InPage(from, testing::kLatinSource))});
@@ -163,11 +164,11 @@ TEST_F(BinaryTest, APipeIsReadAsItComes) {
         Start({"-f", "win", "-t", "dos", fifo}, "/dev/null", dir_ / "out", dir_ / "err");
     const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the reader
     ASSERT_GE(fd, 0);
-    const std::string text = testing::InPage(Charset::Win1251, "Труба\r\n");
+    const std::string text = testing::InPage(CodePage::Win1251, "Труба\r\n");
     ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fd);
     EXPECT_EQ(Wait(pid), 0);
-    EXPECT_EQ(ReadFileBytes(dir_ / "out"), testing::InPage(Charset::Cp866, "Труба\r\n"));
+    EXPECT_EQ(ReadFileBytes(dir_ / "out"), testing::InPage(CodePage::Cp866, "Труба\r\n"));
 }
 
 TEST_F(BinaryTest, AFullDeviceFailsPromptly) {

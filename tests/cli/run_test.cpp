@@ -1,5 +1,5 @@
 // Whole runs of the tool in-process: inputs, standard streams, -o and what failures leave.
-#include "run.h"
+#include "cli/run.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "fault_seam.h"
-#include "fixtures.h"
-#include "io_error.h"
-#include "test_dirs.h"
+#include "fileio/fault_seam.h"
+#include "fileio/io_error.h"
+#include "perekod_version.h"
+#include "tests/cli/fixtures.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod::cli {
 namespace {
@@ -61,7 +62,7 @@ mode_t ModeOf(const std::string& path) {
 
 // Enough text for several of the output buffer's writes.
 std::string SeveralBuffersOfText() {
-    std::string line = testing::InPage(Charset::Win1251, "Готово, и ещё одна строка текста\r\n");
+    std::string line = testing::InPage(CodePage::Win1251, "Готово, и ещё одна строка текста\r\n");
     std::string text;
     while (text.size() < 3 * 1024 * 1024) text += line;
     return text;
@@ -69,9 +70,9 @@ std::string SeveralBuffersOfText() {
 
 TEST(RunCli, StandardInputToStandardOutput) {
     const RunResult r =
-        RunTool({"-f", "win", "-t", "koi"}, testing::InPage(Charset::Win1251, "Готово\nабв"));
+        RunTool({"-f", "win", "-t", "koi"}, testing::InPage(CodePage::Win1251, "Готово\nабв"));
     EXPECT_EQ(r.status, kExitSuccess);
-    EXPECT_EQ(r.out, testing::InPage(Charset::Koi8r, "Готово\nабв\r\n"));
+    EXPECT_EQ(r.out, testing::InPage(CodePage::Koi8r, "Готово\nабв\r\n"));
     EXPECT_EQ(r.err, "");
 }
 
@@ -180,7 +181,7 @@ TEST_F(OutputFileTest, WritesTheTargetAndNothingElse) {
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadFileBytes(target_),
-              testing::Apply(testing::ExpectedTable(Charset::Win1251, Charset::Koi8r),
+              testing::Apply(testing::ExpectedTable(CodePage::Win1251, CodePage::Koi8r),
                              ReadFileBytes(input_)));
     EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"in.txt", "out.txt"}));
 }

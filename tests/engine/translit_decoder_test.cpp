@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "code_points.h"
 #include "engine/translit_decoder.h"
 #include "engine/translit_encoder.h"
-#include "fortunes.h"
+#include "tests/support/code_points.h"
+#include "tests/support/fortunes.h"
 
 namespace perekod {
 namespace {

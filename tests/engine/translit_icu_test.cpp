@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "code_points.h"
 #include "engine/letter_case.h"
 #include "engine/translit_encoder.h"
-#include "fortunes.h"
-#include "test_dirs.h"
+#include "tests/support/code_points.h"
+#include "tests/support/fortunes.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "code_points.h"
 #include "engine/translit_encoder.h"
-#include "fortunes.h"
+#include "tests/support/code_points.h"
+#include "tests/support/fortunes.h"
 
 namespace perekod {
 namespace {

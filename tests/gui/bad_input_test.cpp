@@ -6,10 +6,10 @@
 
 #include <random>
 
-#include "gui_fixture.h"
-#include "modal_driver.h"
-#include "recode.h"
-#include "streams.h"
+#include "engine/streams.h"
+#include "files/conversion_modes.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/gui/modal_driver.h"
 
 using namespace perekod;
 using namespace perekod::testing;

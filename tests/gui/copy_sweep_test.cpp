@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <limits>
 
-#include "fault_seam.h"
-#include "io_error.h"
-#include "save_result.h"
-#include "test_dirs.h"
+#include "fileio/fault_seam.h"
+#include "fileio/io_error.h"
+#include "files/save_result.h"
+#include "tests/support/test_dirs.h"
 
 using namespace perekod;
 using namespace perekod::testing;

@@ -27,10 +27,10 @@
 #include <set>
 #include <vector>
 
-#include "error_report.h"
-#include "gui_fixture.h"
-#include "modal_driver.h"
-#include "save_result.h"
+#include "files/save_result.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/gui/modal_driver.h"
+#include "widgets/error_report.h"
 
 using namespace perekod;
 using namespace perekod::testing;

@@ -1,9 +1,9 @@
-#include "gui_fixture.h"
+#include "tests/gui/gui_fixture.h"
 
 #include <QTextBlock>
 #include <filesystem>
 
-#include "work_file.h"
+#include "files/work_file.h"
 
 namespace perekod::testing {
 

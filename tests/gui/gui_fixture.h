@@ -9,10 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "startup.h"
-#include "taboutbox.h"
-#include "test_dirs.h"
-#include "tform1.h"
+#include "tests/support/test_dirs.h"
+#include "ui/startup.h"
+#include "ui/taboutbox.h"
+#include "ui/tform1.h"
 
 namespace perekod::testing {
 

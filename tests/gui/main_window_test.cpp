@@ -5,8 +5,8 @@
 #include <QMenuBar>
 #include <QRadioButton>
 
-#include "gui_fixture.h"
-#include "modal_driver.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/gui/modal_driver.h"
 
 using namespace perekod;
 using namespace perekod::testing;

@@ -1,8 +1,8 @@
 // Preview loading through the open and recode commands: whole files below 20000 bytes, line
 // by line from 20000 bytes on, and the messages of empty, large and overflowing files.
-#include "gui_fixture.h"
-#include "modal_driver.h"
-#include "text_pane.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/gui/modal_driver.h"
+#include "widgets/text_pane.h"
 
 using namespace perekod;
 using namespace perekod::testing;

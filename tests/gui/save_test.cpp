@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "gui_fixture.h"
-#include "modal_driver.h"
-#include "save_result.h"
+#include "files/save_result.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/gui/modal_driver.h"
 
 using namespace perekod;
 using namespace perekod::testing;

@@ -41,9 +41,9 @@
 #include <utility>
 #include <vector>
 
-#include "run.h"
-#include "streams.h"
-#include "test_dirs.h"
+#include "cli/run.h"
+#include "engine/streams.h"
+#include "tests/support/test_dirs.h"
 
 extern char** environ;
 

@@ -18,11 +18,11 @@
 #include <tuple>
 #include <vector>
 
-#include "fault_seam.h"
-#include "run.h"
-#include "streams.h"
-#include "sweep_support.h"
-#include "test_dirs.h"
+#include "cli/run.h"
+#include "engine/streams.h"
+#include "fileio/fault_seam.h"
+#include "tests/reliability/sweep_support.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod {
 namespace {

@@ -13,14 +13,14 @@
 #include <string>
 #include <tuple>
 
-#include "busy_cursor.h"
-#include "fault_seam.h"
-#include "io_error.h"
-#include "line_reader.h"
-#include "recode.h"
-#include "sweep_support.h"
-#include "test_dirs.h"
-#include "work_file.h"
+#include "engine/line_reader.h"
+#include "fileio/fault_seam.h"
+#include "fileio/io_error.h"
+#include "files/app_cursor.h"
+#include "files/recode_file.h"
+#include "files/work_file.h"
+#include "tests/reliability/sweep_support.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod {
 namespace {

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "fault_seam.h"
+#include "fileio/fault_seam.h"
 
 namespace perekod {
 

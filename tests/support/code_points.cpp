@@ -1,4 +1,4 @@
-#include "code_points.h"
+#include "tests/support/code_points.h"
 
 #include <iconv.h>
 

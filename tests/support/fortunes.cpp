@@ -1,4 +1,4 @@
-#include "fortunes.h"
+#include "tests/support/fortunes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,7 +6,7 @@
 #include <optional>
 #include <sstream>
 
-#include "code_points.h"
+#include "tests/support/code_points.h"
 
 namespace perekod::testing {
 

@@ -1,4 +1,4 @@
-#include "cp1251.h"
+#include "widgets/display_chart.h"
 
 #include <array>
 

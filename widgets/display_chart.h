@@ -5,7 +5,7 @@
 #include <QChar>
 #include <QString>
 
-#include "line_string.h"
+#include "engine/line_string.h"
 
 namespace perekod {
 

@@ -1,4 +1,4 @@
-#include "radio_group.h"
+#include "widgets/radio_group.h"
 
 #include <QRadioButton>
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "message_boxes.h"
+#include "widgets/message_boxes.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app_title.h"
+#include "widgets/app_title.h"
 
 namespace perekod {
 namespace {

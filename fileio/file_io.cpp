@@ -1,4 +1,4 @@
-#include "file_io.h"
+#include "fileio/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "fault_seam.h"
-#include "io_error.h"
+#include "fileio/fault_seam.h"
+#include "fileio/io_error.h"
 
 namespace perekod {
 namespace {

@@ -7,12 +7,12 @@
 #include <optional>
 #include <string>
 
-#include "busy_cursor.h"
-#include "cp1251.h"
-#include "io_error.h"
-#include "recode.h"
-#include "test_dirs.h"
-#include "work_file.h"
+#include "fileio/io_error.h"
+#include "files/app_cursor.h"
+#include "files/recode_file.h"
+#include "files/work_file.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod {
 namespace {

@@ -10,11 +10,11 @@
 #include <functional>
 #include <string>
 
-#include "busy_cursor.h"
-#include "io_error.h"
-#include "recode.h"
-#include "test_dirs.h"
-#include "work_file.h"
+#include "fileio/io_error.h"
+#include "files/app_cursor.h"
+#include "files/recode_file.h"
+#include "files/work_file.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod {
 namespace {

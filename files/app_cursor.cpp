@@ -1,4 +1,4 @@
-#include "busy_cursor.h"
+#include "files/app_cursor.h"
 
 namespace perekod {
 namespace {

@@ -1,4 +1,4 @@
-#include "app_title.h"
+#include "widgets/app_title.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

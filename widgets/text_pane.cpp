@@ -1,10 +1,10 @@
-#include "text_pane.h"
+#include "widgets/text_pane.h"
 
 #include <QTextCursor>
 #include <vector>
 
-#include "cp1251.h"
-#include "file_io.h"
+#include "fileio/file_io.h"
+#include "widgets/display_chart.h"
 
 namespace perekod {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "line_string.h"
+#include "engine/line_string.h"
 
 namespace perekod {
 

@@ -1,4 +1,4 @@
-#include "work_file.h"
+#include "files/work_file.h"
 
 namespace perekod {
 namespace {

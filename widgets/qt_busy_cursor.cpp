@@ -1,4 +1,4 @@
-#include "qt_busy_cursor.h"
+#include "widgets/qt_busy_cursor.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -12,11 +12,6 @@ void QtBusyCursor::SetBusy() {
 // Busy scopes nest; each takes back only its own override.
 void QtBusyCursor::SetDefault() {
     QApplication::restoreOverrideCursor();
-}
-
-void InstallQtBusyCursor() {
-    static QtBusyCursor cursor;
-    InstallBusyCursor(&cursor);
 }
 
 }  // namespace perekod

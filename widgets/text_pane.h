@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "line_string.h"
+#include "engine/line_string.h"
 
 namespace perekod {
 

@@ -1,4 +1,4 @@
-#include "fault_seam.h"
+#include "fileio/fault_seam.h"
 
 namespace perekod {
 namespace {

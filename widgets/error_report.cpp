@@ -1,9 +1,9 @@
-#include "error_report.h"
+#include "widgets/error_report.h"
 
 #include <QString>
 #include <exception>
 
-#include "message_boxes.h"
+#include "widgets/message_boxes.h"
 
 namespace perekod {
 
