@@ -27,9 +27,11 @@ class TranslitEncoder {
     // letter outside the Cyrillic block, a letter twice).
     explicit TranslitEncoder(const TranslitScheme& scheme);
 
-    // The most bytes one Feed of `n` code points, or a Finish (n = 0), writes, with the few
-    // bytes past its end that it may scribble on.
-    static constexpr std::size_t MaxBytes(std::size_t n) { return (n + 1) * kMaxSpelling + 8; }
+    // The room one Feed of `n` code points, or a Finish (n = 0), needs: 8 bytes a code point.
+    // A Feed spells at most `n` (the one held back and all but the last of `in`), each in at
+    // most 7 bytes, and writes each with an 8-byte store, the bytes past the spelling to be
+    // overwritten.
+    static constexpr std::size_t MaxBytes(std::size_t n) { return 8 * (n > 0 ? n : 1); }
 
     // Spells `in` into `out`, which has room for MaxBytes(in.size()); returns the end of what
     // it wrote.

@@ -224,17 +224,25 @@ TEST(TranslitSchemes, FinishStartsANewText) {
     EXPECT_EQ(out, "voyeye");
 }
 
-// The raw interface writes no more than MaxBytes, on the longest spellings there are.
+// The raw interface stays within MaxBytes, the longest spellings and code points at the end
+// of each piece (the buffers are exactly that long, for AddressSanitizer to check).
 TEST(TranslitSchemes, WriteWithinMaxBytes) {
-    const std::u32string worst = U"ЩЩЩЩщщ\U0010FFFF\U0010FFFFЁЁ";
+    const std::u32string worst = U"ЩЩЩЩщщ\U0010FFFF\U0010FFFFЁЁЩ";
     for (const TranslitScheme* scheme : AllTranslitSchemes()) {
-        TranslitEncoder encoder(*scheme);
-        std::vector<char> buffer(TranslitEncoder::MaxBytes(worst.size()));
-        char* end = encoder.Feed(worst, buffer.data());
-        ASSERT_LE(static_cast<std::size_t>(end - buffer.data()) + 8, buffer.size());
-        std::vector<char> last(TranslitEncoder::MaxBytes(0));
-        ASSERT_LE(static_cast<std::size_t>(encoder.Finish(last.data()) - last.data()) + 8,
-                  last.size());
+        for (std::size_t piece = 1; piece <= worst.size(); ++piece) {
+            TranslitEncoder encoder(*scheme);
+            std::string out;
+            for (std::size_t i = 0; i < worst.size(); i += piece) {
+                const std::u32string_view in = std::u32string_view(worst).substr(i, piece);
+                std::vector<char> buffer(TranslitEncoder::MaxBytes(in.size()));
+                char* end = encoder.Feed(in, buffer.data());
+                ASSERT_LE(end, buffer.data() + buffer.size());
+                out.append(buffer.data(), end);
+            }
+            std::vector<char> last(TranslitEncoder::MaxBytes(0));
+            out.append(last.data(), encoder.Finish(last.data()));
+            EXPECT_EQ(out, Spell(*scheme, std::u32string_view(worst))) << scheme->name;
+        }
     }
 }
 
