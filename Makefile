@@ -8,7 +8,7 @@ TEST_PRESET ?= debug
 # Warnings are errors in continuous integration.
 WERROR := $(if $(filter true 1 yes,$(CI)),ON,OFF)
 
-.PHONY: run test test-asan bench deps-build deps-test clean format
+.PHONY: run test test-asan bench deb deps-build deps-test clean format
 
 deps-build:
 	@tools/install-deps build
@@ -37,6 +37,11 @@ bench: deps-build
 	cmake --build --preset release
 	./build/release/bench/engine/engine_bench
 	./build/release/bench/gui/gui_bench
+
+# The Debian package, build/deb/perekod_VERSION_ARCH.deb (built from a copy in build/deb/src).
+deb:
+	@tools/install-deps deb
+	tools/make-deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
