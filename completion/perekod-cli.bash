@@ -61,13 +61,13 @@ _perekod_cli() {
         cur=${cur#*=}
     fi
     case $option in
-        -f | --from) want=from ;;
-        -t | --to) want=to ;;
-        -o | --output) want=file ;;
-        *) [[ $cur == -* ]] && want=option ;;
+        -f | --from) want='from' ;;
+        -t | --to) want='to' ;;
+        -o | --output) want='file' ;;
+        *) [[ $cur == -* ]] && want='option' ;;
     esac
     for ((i = 1; i < COMP_CWORD; ++i)); do
-        [[ ${COMP_WORDS[i]} == -- ]] && want=file  # after "--" every word is a file
+        [[ ${COMP_WORDS[i]} == -- ]] && want='file' # after "--" every word is a file
     done
 
     COMPREPLY=()

@@ -26,7 +26,7 @@ line none maroon 19,25 28,25
 polygon lime none 11,14 18,14 18,11 23,16 18,21 18,18 11,18
 polygon none black 11,14 18,14 18,11 23,16 18,21 18,18 11,18'
 
-NO_DATES='-define png:exclude-chunks=date,time'
+NO_DATES='png:exclude-chunks=date,time'
 
 # draw_icon SIZE OUTPUT [OPTIONS...]: the icon at SIZE x SIZE pixels (a multiple of 32).
 draw_icon() {
@@ -43,7 +43,7 @@ draw_icon() {
 $ICON_SHAPES
 EOF
     # shellcheck disable=SC2086 # the extra options are words
-    convert "$@" $extra $NO_DATES "$out"
+    convert "$@" $extra -define "$NO_DATES" "$out"
 }
 
 draw_icon 32 PNG8:icon.png -colors 16
@@ -81,4 +81,4 @@ convert -size 47x58 gradient:'#fff8d0-#d0e0ff' \
     -draw "line 28,37 37,37" -draw "line 28,42 41,42" -draw "line 28,47 38,47" \
     -stroke darkgreen -fill limegreen \
     -draw "polygon 14,46 14,50 26,50 26,54 33,48 26,42 26,46" \
-    -type TrueColor $NO_DATES PNG24:about.png
+    -type TrueColor -define "$NO_DATES" PNG24:about.png

@@ -34,6 +34,7 @@ terms() {
 # ("koi" is not found in "koi8-r").
 in_terms() {
     local pattern
+    # shellcheck disable=SC2001 # a regular expression from a literal word
     pattern=$(sed 's/[][\.*^$+?(){}|]/\\&/g' <<<"$2")
     terms "$1" | grep -qE -- "(^|[^[:alnum:]-])$pattern([^[:alnum:]-]|$)"
 }
