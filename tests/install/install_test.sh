@@ -2,10 +2,10 @@
 # `cmake --install` into a scratch root puts exactly the expected files under /usr, and what
 # they hold works there: the desktop entry validates and finds its icon in every size, the
 # icons are the size their folder says, the bash completion loads the way bash-completion
-# loads it, the installed perekod-cli runs.
-# Usage: install_test.sh BUILD-DIR GUI(ON|OFF)
+# loads it, the installed perekod-cli runs and says the version of debian/changelog.
+# Usage: install_test.sh SOURCE-DIR BUILD-DIR GUI(ON|OFF)
 set -euo pipefail
-build=$1 gui=$2
+source_dir=$1 build=$2 gui=$3
 
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
@@ -32,8 +32,16 @@ got=$(cd "$root" && find . -type f -printf '%P\n' | LC_ALL=C sort)
 [[ $got == "$want" ]] || fail "installed files differ from the expected ones:
 $(diff <(echo "$want") <(echo "$got") || true)"
 
-[[ $("$root/usr/bin/perekod-cli" --version) == "perekod-cli "* ]] ||
-    fail "the installed perekod-cli --version does not answer"
+# The version, as dpkg reads the changelog (the build reads it with a regular expression).
+if command -v dpkg-parsechangelog >/dev/null; then
+    version=$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -S Version)
+    [[ $("$root/usr/bin/perekod-cli" --version) == "perekod-cli $version" ]] ||
+        fail "perekod-cli --version says '$("$root/usr/bin/perekod-cli" --version)', debian/changelog $version"
+else
+    [[ $("$root/usr/bin/perekod-cli" --version) == "perekod-cli "* ]] ||
+        fail "the installed perekod-cli --version does not answer"
+    echo "dpkg-parsechangelog is not installed (dpkg-dev): the version is not compared"
+fi
 for program in usr/bin/perekod-cli usr/bin/perekod; do
     [[ -e $root/$program && ! -x $root/$program ]] && fail "$program is not executable"
 done
