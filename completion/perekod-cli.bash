@@ -80,7 +80,7 @@ _perekod_cli() {
             ;;
         *)
             compopt -o filenames 2>/dev/null
-            mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -P "$prefix" -f -- "$cur")
             ;;
     esac
 }

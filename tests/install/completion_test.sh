@@ -62,7 +62,9 @@ check "long options after --v" "--version"                     "$cli" -f koi8-r 
 check "options after --"       "$long_options"                 "$cli" --
 check "files as inputs"        "$(lines 'a b.txt' abc.koi adir)" "$cli" -f koi -t win a
 check "a file after -o"        "$(lines 'a b.txt' abc.koi adir)" "$cli" -o a
-check "--output=a, one word"   ""                              "$cli" --output=zz
+check "--output=a, one word"   "$(lines '--output=a b.txt' --output=abc.koi --output=adir)" \
+                                                               "$cli" --output=a
+check "no such file"           ""                              "$cli" zz
 check "files after --"         "-dash"                         "$cli" -f koi -t win -- -d
 check "a file after -- -f"     "$(lines 'a b.txt' abc.koi adir)" "$cli" -- -f a
 
