@@ -1,19 +1,18 @@
 // Real failures at each file step of the recode pass: the message the user sees, the
 // source untouched, the cursor restored, and what is left of the work file.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <functional>
 #include <string>
 
 #include "fileio/io_error.h"
-#include "files/app_cursor.h"
 #include "files/recode_file.h"
 #include "files/work_file.h"
+#include "tests/support/counting_cursor.h"
+#include "tests/support/limits.h"
 #include "tests/support/test_dirs.h"
 
 namespace perekod {
@@ -22,29 +21,6 @@ namespace {
 using testing::FingerprintOf;
 using testing::ScratchDir;
 using testing::WriteFileBytes;
-
-class Cursor final : public BusyCursor {
-  public:
-    void SetBusy() override { ++depth; }
-    void SetDefault() override { --depth; }
-    int depth = 0;
-};
-
-// Lowers a resource limit for the lifetime of the object.
-class ScopedLimit {
-  public:
-    ScopedLimit(int resource, rlim_t soft) : resource_(resource) {
-        ::getrlimit(resource_, &saved_);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = soft;
-        ::setrlimit(resource_, &lowered);
-    }
-    ~ScopedLimit() { ::setrlimit(resource_, &saved_); }
-
-  private:
-    int resource_;
-    rlimit saved_{};
-};
 
 struct Row {
     const char* step;
@@ -97,9 +73,8 @@ TEST(RecodeFaultMatrix, EachReachableFailureGivesItsMessage) {
          [](ScratchDir& d) { return PlainSource(d); },
          [](const std::string& s) {
              // Room for the source, none for the work file.
-             int probe = ::dup(0);
-             ::close(probe);
-             ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(probe + 1));
+             testing::DescriptorLimit limit;
+             ASSERT_TRUE(limit.Lower(1));
              RecodeFile(s, WinToKoi);
          }},
         {"write the work file: ENOSPC", "Disk full",
@@ -110,23 +85,16 @@ TEST(RecodeFaultMatrix, EachReachableFailureGivesItsMessage) {
         {"write the work file: EFBIG", "Disk full",
          [](ScratchDir& d) { return PlainSource(d, 1 << 20); },
          [](const std::string& s) {
-             auto* old = std::signal(SIGXFSZ, SIG_IGN);
-             ScopedLimit limit(RLIMIT_FSIZE, 4096);
-             try {
-                 RecodeFile(s, WinToKoi);
-             } catch (...) {
-                 std::signal(SIGXFSZ, old);
-                 throw;
-             }
-             std::signal(SIGXFSZ, old);
+             testing::FileSizeLimit limit;
+             ASSERT_TRUE(limit.Lower(4096));
+             RecodeFile(s, WinToKoi);
          }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.step);
         ScratchDir dir;
         SetWorkDir(dir.path());
-        Cursor cursor;
-        InstallBusyCursor(&cursor);
+        testing::CountingCursor cursor;
         const std::string source = row.arrange(dir);
         const bool is_file = source.rfind("/proc/", 0) != 0;
         testing::Fingerprint before;
@@ -137,11 +105,10 @@ TEST(RecodeFaultMatrix, EachReachableFailureGivesItsMessage) {
         } catch (const IoError& e) {
             EXPECT_EQ(std::string(e.what()), row.message);
         }
-        EXPECT_EQ(cursor.depth, 0);
+        EXPECT_EQ(cursor.Depth(), 0);
         if (is_file) {
             EXPECT_TRUE(FingerprintOf(source) == before);
         }
-        InstallBusyCursor(nullptr);
         SetWorkDir("");
     }
 }

@@ -22,14 +22,13 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <csignal>
-#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <vector>
 
 #include "files/save_result.h"
-#include "tests/gui/gui_fixture.h"
-#include "tests/gui/modal_driver.h"
+#include "tests/support/gui/window_test.h"
+#include "tests/support/limits.h"
 #include "widgets/error_report.h"
 
 using namespace perekod;
@@ -62,121 +61,15 @@ void Click(QWidget* w, const QString& text) {
     box->reject();
 }
 
-// The descriptors open now.
-std::set<int> OpenDescriptors() {
-    std::set<int> fds;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr) return fds;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        fds.insert(std::atoi(entry->d_name));
-    }
-    fds.erase(::dirfd(dir));
-    ::closedir(dir);
-    return fds;
-}
-
-// Leaves exactly `spare` descriptors free: the lowest free ones are taken, the top `spare`
-// of them given back, and RLIMIT_NOFILE lowered to just above them.  Restore() undoes it.
-class DescriptorLimit {
-  public:
-    ~DescriptorLimit() { Restore(); }
-    bool Lower(int spare) {
-        if (::getrlimit(RLIMIT_NOFILE, &old_) != 0) return false;
-        for (int i = 0; i < spare + 4; ++i) {
-            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return false;
-            held_.push_back(fd);
-        }
-        const int top = held_.back();
-        for (int i = 0; i < spare; ++i) {
-            ::close(held_.back());
-            held_.pop_back();
-        }
-        rlimit lower = old_;
-        lower.rlim_cur = static_cast<rlim_t>(top) + 1;
-        lowered_ = ::setrlimit(RLIMIT_NOFILE, &lower) == 0;
-        return lowered_;
-    }
-    // Leaves none free, also after the descriptors opened since `earlier` are closed: the
-    // limit goes below the lowest of them and the free ones under it are taken.
-    bool LowerBelowNew(const std::set<int>& earlier) {
-        if (::getrlimit(RLIMIT_NOFILE, &old_) != 0) return false;
-        int limit = -1;
-        for (int fd : OpenDescriptors())
-            if (earlier.count(fd) == 0 && (limit < 0 || fd < limit)) limit = fd;
-        for (;;) {
-            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return false;
-            if (limit >= 0 && fd > limit) {
-                ::close(fd);
-                break;
-            }
-            held_.push_back(fd);
-            if (limit < 0) {  // nothing new: just above the lowest free one, taken now
-                limit = fd + 1;
-                break;
-            }
-        }
-        rlimit lower = old_;
-        lower.rlim_cur = static_cast<rlim_t>(limit);
-        lowered_ = ::setrlimit(RLIMIT_NOFILE, &lower) == 0;
-        return lowered_;
-    }
-    void Restore() {
-        if (lowered_) ::setrlimit(RLIMIT_NOFILE, &old_);
-        lowered_ = false;
-        for (int fd : held_) ::close(fd);
-        held_.clear();
-    }
-
-  private:
-    rlimit old_{};
-    bool lowered_ = false;
-    std::vector<int> held_;
-};
-
-// RLIMIT_FSIZE lowered with SIGXFSZ ignored, so that a write past it fails with EFBIG.
-class FileSizeLimit {
-  public:
-    ~FileSizeLimit() { Restore(); }
-    bool Lower(rlim_t bytes) {
-        if (::getrlimit(RLIMIT_FSIZE, &old_) != 0) return false;
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = old_;
-        lower.rlim_cur = bytes;
-        lowered_ = ::setrlimit(RLIMIT_FSIZE, &lower) == 0;
-        return lowered_;
-    }
-    void Restore() {
-        if (!lowered_) return;
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-        lowered_ = false;
-    }
-
-  private:
-    rlimit old_{};
-    void (*old_handler_)(int) = SIG_DFL;
-    bool lowered_ = false;
-};
-
 bool IsEmptyDirectory(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    return Shell("[ -z \"$(ls -A '" + path + "')\" ]") == 0;
+    std::error_code error;
+    return std::filesystem::is_directory(path, error) && std::filesystem::is_empty(path, error);
 }
 
 }  // namespace
 
-class FaultMatrixTest : public QObject {
+class FaultMatrixTest : public WindowTest {
     Q_OBJECT
-
-    std::unique_ptr<Program> program_;
-    std::unique_ptr<ModalDriver> driver_;
-
-    TForm1& form() { return program_->form(); }
-    ModalDriver& driver() { return *driver_; }
 
     std::string source_;
 
@@ -216,17 +109,6 @@ class FaultMatrixTest : public QObject {
     }
 
   private slots:
-    void init() {
-        program_ = std::make_unique<Program>();
-        driver_ = std::make_unique<ModalDriver>();
-    }
-    void cleanup() {
-        QVERIFY2(driver_->unexpected() == 0, qPrintable(driver_->Report()));
-        QVERIFY(QApplication::overrideCursor() == nullptr);
-        driver_.reset();
-        program_.reset();
-    }
-
     // The preview of the source.  A failed size probe reads as an empty file; a failed
     // whole-file load is the error report.  Either way the recode command stays, the save
     // command does not come, and a good file opened next is shown.

@@ -4,8 +4,7 @@
 #include <unistd.h>
 
 #include "files/save_result.h"
-#include "tests/gui/gui_fixture.h"
-#include "tests/gui/modal_driver.h"
+#include "tests/support/gui/window_test.h"
 
 using namespace perekod;
 using namespace perekod::testing;
@@ -30,14 +29,8 @@ std::string Pattern(std::size_t size) {
 
 }  // namespace
 
-class SaveTest : public QObject {
+class SaveTest : public WindowTest {
     Q_OBJECT
-
-    std::unique_ptr<Program> program_;
-    std::unique_ptr<ModalDriver> driver_;
-
-    TForm1& form() { return program_->form(); }
-    ModalDriver& driver() { return *driver_; }
 
     // Open and recode a small source, then give WorkFile the bytes the test wants.
     void ResultReady(const std::string& work_bytes) {
@@ -59,16 +52,6 @@ class SaveTest : public QObject {
     }
 
   private slots:
-    void init() {
-        program_ = std::make_unique<Program>();
-        driver_ = std::make_unique<ModalDriver>();
-    }
-    void cleanup() {
-        QVERIFY2(driver_->unexpected() == 0, qPrintable(driver_->Report()));
-        driver_.reset();
-        program_.reset();
-    }
-
     void new_name_is_created_data() {
         QTest::addColumn<int>("size");
         QTest::newRow("empty result") << 0;

@@ -20,14 +20,12 @@
 // Rows that need a mount, chattr or mknod skip, with the reason, where those are refused.
 // Rows that skip with "known fault: ..." show a fault of the tool; they pass once it is fixed.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -43,32 +41,22 @@
 
 #include "cli/run.h"
 #include "engine/streams.h"
+#include "tests/support/process.h"
 #include "tests/support/test_dirs.h"
-
-extern char** environ;
 
 namespace perekod {
 namespace {
 
+using testing::DirEntries;  // temporary files (".perekod-cli.XXXXXX") included
 using testing::Fingerprint;
 using testing::FingerprintOf;
 using testing::ImmutableFile;
 using testing::ReadFileBytes;
 using testing::ScratchDir;
 using testing::SmallTmpfs;
+using testing::WaitExit;
 using testing::WriteFileBytes;
 using Args = std::vector<std::string>;
-
-std::set<std::string> Entries(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;  // temporary files (".perekod-cli.XXXXXX") included
-}
 
 // Windows-1251 text in CR LF lines, `size` bytes.
 std::string Text(std::size_t size) {
@@ -395,51 +383,25 @@ int RunForkedShortOfDescriptors(const Scene& s, const std::string& err) {
         ::_exit(status);
     }
     ::close(err_fd);
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return WaitExit(pid);
 }
 
 // Runs the binary through /bin/sh (for the prelude) with its standard streams on files;
 // returns the exit status, or 128 + the signal that ended it.
 int RunBinary(const Scene& s, const std::string& err) {
     if (s.free_descriptors >= 0) return RunForkedShortOfDescriptors(s, err);
-    std::vector<std::string> argv_strings = {
-        "/bin/sh",
-        "-c",
-        (s.shell.empty() ? "" : s.shell + "; ") + "exec \"$0\" \"$@\"",
-        PEREKOD_CLI_BINARY,
-        "-f",
-        "win",
-        "-t",
-        "koi"};
-    argv_strings.insert(argv_strings.end(), s.args.begin(), s.args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (s.in.empty()) {
-        posix_spawn_file_actions_addclose(&actions, 0);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 0, s.in.c_str(), O_RDONLY, 0);
-    }
-    if (s.out.empty()) {
-        posix_spawn_file_actions_addclose(&actions, 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv = {"/bin/sh",
+                                     "-c",
+                                     (s.shell.empty() ? "" : s.shell + "; ") + "exec \"$0\" \"$@\"",
+                                     PEREKOD_CLI_BINARY,
+                                     "-f",
+                                     "win",
+                                     "-t",
+                                     "koi"};
+    argv.insert(argv.end(), s.args.begin(), s.args.end());
     // Descriptors the test inherited (ctest's among them) must not count against a limit.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int error = 0;
+    return WaitExit(testing::Spawn(argv, {s.in, s.out, err, true}, error));
 }
 
 class CliFaultMatrix : public ::testing::TestWithParam<Row> {};
@@ -461,7 +423,7 @@ TEST_P(CliFaultMatrix, TheFailureIsReportedAndNothingIsHarmed) {
     std::optional<Fingerprint> target_before;
     if (s.target) target_before = FingerprintOf(*s.target);
     std::map<std::string, std::set<std::string>> entries_before;
-    for (const std::string& d : s.watch) entries_before[d] = Entries(d);
+    for (const std::string& d : s.watch) entries_before[d] = DirEntries(d);
 
     const int status = RunBinary(s, err);
 
@@ -472,7 +434,7 @@ TEST_P(CliFaultMatrix, TheFailureIsReportedAndNothingIsHarmed) {
         EXPECT_TRUE(FingerprintOf(*s.target) == *target_before) << "the target changed";
     }
     for (const auto& [d, names] : entries_before)
-        EXPECT_EQ(Entries(d), names) << "in " << d << " (a temporary file left?)";
+        EXPECT_EQ(DirEntries(d), names) << "in " << d << " (a temporary file left?)";
 }
 
 INSTANTIATE_TEST_SUITE_P(RealFailures, CliFaultMatrix, ::testing::ValuesIn(kRows),
@@ -516,7 +478,7 @@ TEST_P(CliUnusedStandardOutput, DoesNotFailTheRun) {
     EXPECT_EQ(ReadFileBytes(dir / "stderr"), "");
     EXPECT_TRUE(ReadFileBytes(dir / "out.txt") == ReadFileBytes(dir / "want.txt"));
     EXPECT_TRUE(FingerprintOf(s.input) == input_before) << "the input changed";
-    EXPECT_EQ(Entries(dir.path()),
+    EXPECT_EQ(DirEntries(dir.path()),
               (std::set<std::string>{"in.txt", "out.txt", "stderr", "stdout", "want.txt"}));
 }
 

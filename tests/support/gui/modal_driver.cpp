@@ -1,4 +1,4 @@
-#include "tests/gui/modal_driver.h"
+#include "tests/support/gui/modal_driver.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "tests/gui/gui_fixture.h"
+#include "tests/support/gui/gui_fixture.h"
 
 #include <QTextBlock>
 #include <filesystem>
