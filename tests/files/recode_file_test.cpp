@@ -8,9 +8,9 @@
 #include <string>
 
 #include "fileio/io_error.h"
-#include "files/app_cursor.h"
 #include "files/recode_file.h"
 #include "files/work_file.h"
+#include "tests/support/counting_cursor.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/test_dirs.h"
 
@@ -23,31 +23,10 @@ using testing::ReadFileBytes;
 using testing::ScratchDir;
 using testing::WriteFileBytes;
 
-class CountingCursor final : public BusyCursor {
-  public:
-    void SetBusy() override {
-        ++busy;
-        showing = true;
-    }
-    void SetDefault() override {
-        ++restored;
-        showing = false;
-    }
-    int busy = 0;
-    int restored = 0;
-    bool showing = false;
-};
-
 class RecodeFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        SetWorkDir(dir_.path());
-        InstallBusyCursor(&cursor_);
-    }
-    void TearDown() override {
-        InstallBusyCursor(nullptr);
-        SetWorkDir("");
-    }
+    void SetUp() override { SetWorkDir(dir_.path()); }
+    void TearDown() override { SetWorkDir(""); }
     std::string Source(const std::string& bytes) {
         const std::string name = dir_ / "source.txt";
         WriteFileBytes(name, bytes);
@@ -69,7 +48,7 @@ class RecodeFileTest : public ::testing::Test {
     }
 
     ScratchDir dir_;
-    CountingCursor cursor_;
+    testing::CountingCursor cursor_;
 };
 
 TEST_F(RecodeFileTest, WritesTheWorkFileNextToWorkDir) {

@@ -38,17 +38,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("ПереКодировка(файлов)");
 
-QString CopyFailed(const std::string& work, const std::string& dest) {
-    return QStringLiteral("НЕ удачное копирование : \"") + Q(work) + QStringLiteral("\" -> \"") +
-           Q(dest) + QLatin1Char('"');
-}
-
-std::string Pattern(std::size_t size) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + i % 23);
-    return s;
-}
-
 void Click(QWidget* w, const QString& text) {
     auto* box = qobject_cast<QMessageBox*>(w);
     if (box == nullptr) return;
@@ -70,19 +59,6 @@ bool IsEmptyDirectory(const std::string& path) {
 
 class FaultMatrixTest : public WindowTest {
     Q_OBJECT
-
-    std::string source_;
-
-    // Open and recode a small source, then give WorkFile the bytes the test wants.
-    void ResultReady(const std::string& work_bytes) {
-        source_ = program_->File("source.txt");
-        WriteFileBytes(source_, "abc\r\n");
-        driver().ChooseFile(Q(source_)).Press(QStringLiteral("&OK"));
-        form().KOI8R1->trigger();
-        form().N8->trigger();
-        QVERIFY(form().Win1->isEnabled());
-        WriteFileBytes(program_->WorkFile(), work_bytes);
-    }
 
     // The program goes on: a save to a good new name copies WorkFile and says so.
     void GoodSaveWorks() {
@@ -246,7 +222,7 @@ class FaultMatrixTest : public WindowTest {
         const std::string work_bytes = Pattern(256 * 1024);
         ResultReady(work_bytes);
         const std::string work = program_->WorkFile();
-        const Fingerprint source_before = FingerprintOf(source_);
+        const Fingerprint source_before = FingerprintOf(Source());
         const Fingerprint work_before = FingerprintOf(work);
 
         std::string dest = program_->File("out.txt");
@@ -336,7 +312,7 @@ class FaultMatrixTest : public WindowTest {
         }
         for (const SeenBox& box : seen) QVERIFY(box.text != QStringLiteral("Готово"));
 
-        QVERIFY(FingerprintOf(source_) == source_before);
+        QVERIFY(FingerprintOf(Source()) == source_before);
         if (kind == "removed") {
             QVERIFY(!Exists(work));
         } else {

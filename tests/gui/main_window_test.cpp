@@ -23,8 +23,6 @@ enum class State { NoSource, SourceChosen, ResultReady };
 class MainWindowTest : public WindowTest {
     Q_OBJECT
 
-    std::string Source() const { return program_->File("source.txt"); }
-
     void Open(const std::string& path) {
         driver().ChooseFile(Q(path));
         form().KOI8R1->trigger();

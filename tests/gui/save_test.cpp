@@ -16,32 +16,11 @@ QString AskAgain(const std::string& name) {
            QStringLiteral("\" УДАЛИТЬ  ?");
 }
 
-QString CopyFailed(const std::string& work, const std::string& dest) {
-    return QStringLiteral("НЕ удачное копирование : \"") + Q(work) + QStringLiteral("\" -> \"") +
-           Q(dest) + QLatin1Char('"');
-}
-
-std::string Pattern(std::size_t size) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + i % 23);
-    return s;
-}
-
 }  // namespace
 
 class SaveTest : public WindowTest {
     Q_OBJECT
 
-    // Open and recode a small source, then give WorkFile the bytes the test wants.
-    void ResultReady(const std::string& work_bytes) {
-        const std::string source = program_->File("source.txt");
-        WriteFileBytes(source, "abc\r\n");
-        driver().ChooseFile(Q(source)).Press(QStringLiteral("&OK"));
-        form().KOI8R1->trigger();
-        form().N8->trigger();
-        QVERIFY(form().Win1->isEnabled());
-        WriteFileBytes(program_->WorkFile(), work_bytes);
-    }
     // Message boxes other than the dialog's own questions.
     QStringList Messages() const {
         QStringList texts;

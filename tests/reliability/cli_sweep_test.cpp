@@ -163,11 +163,7 @@ TEST_P(CliSweep, EveryStepFailsCleanly) {
 INSTANTIATE_TEST_SUITE_P(AllSteps, CliSweep,
                          ::testing::Combine(::testing::ValuesIn(kInputs),
                                             ::testing::ValuesIn(kOps)),
-                         [](const ::testing::TestParamInfo<CliSweep::ParamType>& param) {
-                             std::string op = OpName(std::get<1>(param.param));
-                             op[0] = static_cast<char>(op[0] - 'a' + 'A');
-                             return std::string(std::get<0>(param.param).name) + op;
-                         });
+                         SweepCaseName());
 
 }  // namespace
 }  // namespace perekod

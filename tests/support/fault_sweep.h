@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include "fileio/fault_seam.h"
 
@@ -51,6 +52,17 @@ inline const char* OpName(FileOp op) {
 inline void PrintTo(FileOp op, std::ostream* os) {
     *os << OpName(op);
 }
+
+// A sweep case's name in test listings: the input's name and the step kind, as in
+// "ThreeBlocksTableRead", from a test-parameter record of (input, FileOp).
+struct SweepCaseName {
+    template <class Info>
+    std::string operator()(const Info& info) const {
+        std::string op = OpName(std::get<1>(info.param));
+        op[0] = static_cast<char>(op[0] - 'a' + 'A');
+        return std::string(std::get<0>(info.param).name) + op;
+    }
+};
 
 // The faults a sweep makes each step fail with, and the message each must give.
 struct SweepFault {

@@ -16,6 +16,10 @@ class WindowTest : public QObject {
   protected:
     TForm1& form() { return program_->form(); }
     ModalDriver& driver() { return *driver_; }
+    // The source most tests open, in the scratch directory.
+    std::string Source() const { return program_->File("source.txt"); }
+    // Opens and recodes a small source, then gives WorkFile the bytes the test wants.
+    void ResultReady(const std::string& work_bytes);
 
     std::unique_ptr<Program> program_;
     std::unique_ptr<ModalDriver> driver_;
