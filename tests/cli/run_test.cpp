@@ -226,16 +226,6 @@ TEST_F(OutputFileTest, AFailureMidRunLeavesTheTargetUntouched) {
     }
 }
 
-TEST_F(OutputFileTest, AMissingInputLeavesTheTargetUntouched) {
-    WriteFileBytes(target_, "old");
-    const auto before = FingerprintOf(target_);
-    const auto entries = DirEntries(dir_.path());
-    const RunResult r =
-        RunTool({"-f", "win", "-t", "koi", input_, dir_ / "missing", "-o", target_});
-    ExpectNothingChanged(r, "perekod-cli: " + dir_ / "missing" + ": File not found\n", before,
-                         entries);
-}
-
 TEST_F(OutputFileTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     WriteFileBytes(target_, "old");
     ASSERT_EQ(::link(target_.c_str(), (dir_ / "hard").c_str()), 0);
@@ -268,40 +258,14 @@ TEST_F(OutputFileTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     }
 }
 
-TEST_F(OutputFileTest, TargetsThatCannotBeWritten) {
-    ::mkdir((dir_ / "sub").c_str(), 0755);
-    WriteFileBytes(dir_ / "plain", "");
-    const struct {
-        std::string target;
-        const char* message;
-    } cases[] = {
-        {dir_ / "sub", "File access denied"},          // a directory in the way
-        {dir_ / "no/such/dir/out", "File not found"},  // no directory to hold it
-        {dir_ / "plain/out", "Invalid filename"},      // a file where a directory should be
-        {"/dev/full", "Disk full"},                    // a device: written directly
-    };
-    const auto entries = DirEntries(dir_.path());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.target);
-        const RunResult r = RunTool({"-f", "win", "-t", "koi", input_, "-o", c.target});
-        EXPECT_EQ(r.status, kExitFailure);
-        EXPECT_EQ(r.err, "perekod-cli: " + c.target + ": " + c.message + "\n");
-        EXPECT_EQ(DirEntries(dir_.path()), entries);
-    }
-    EXPECT_EQ(RunTool({"-f", "win", "-t", "koi", input_, "-o", "/dev/null"}).status, kExitSuccess);
-}
+// A missing input, and -o targets that cannot be written (a directory in the way, no
+// directory to hold it, a file where a directory should be, /dev/full, an immutable
+// directory), are rows of the CLI fault matrix, run in-process and through the binary.
 
-TEST_F(OutputFileTest, AnImmutableDirectoryRefusesTheTemporaryFile) {
-    ::mkdir((dir_ / "locked").c_str(), 0755);
-    WriteFileBytes(dir_ / "locked/out.txt", "old");
-    const auto before = FingerprintOf(dir_ / "locked/out.txt");
-    std::string why;
-    auto immutable = perekod::testing::ImmutableFile::Make(dir_ / "locked", why);
-    if (!immutable) GTEST_SKIP() << why;
-    const RunResult r = RunTool({"-f", "win", "-t", "koi", input_, "-o", dir_ / "locked/out.txt"});
-    EXPECT_EQ(r.status, kExitFailure);
-    EXPECT_EQ(r.err, "perekod-cli: " + dir_ / "locked/out.txt" + ": File access denied\n");
-    EXPECT_TRUE(FingerprintOf(dir_ / "locked/out.txt") == before);
+TEST_F(OutputFileTest, ADeviceTargetIsWrittenDirectly) {
+    const auto entries = DirEntries(dir_.path());
+    EXPECT_EQ(RunTool({"-f", "win", "-t", "koi", input_, "-o", "/dev/null"}).status, kExitSuccess);
+    EXPECT_EQ(DirEntries(dir_.path()), entries);
 }
 
 }  // namespace

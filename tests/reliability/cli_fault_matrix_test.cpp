@@ -18,7 +18,8 @@
 //     binary's EMFILE row skips too (UBSan needs descriptors of its own); its in-process
 //     twin runs.
 // Rows that need a mount, chattr or mknod skip, with the reason, where those are refused.
-// Rows that skip with "known fault: ..." show a fault of the tool; they pass once it is fixed.
+// Rows marked "in-process too" run a second time through RunCli in this process, where the
+// same failure must give the same report.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -114,7 +115,12 @@ struct Row {
     const char* message;
     // Prepares the scene; returns why the failure cannot be made here, or "".
     std::function<std::string(Scene&)> setup;
+    // The row runs through RunCli in this process as well as through the binary.
+    bool in_process_too = false;
 };
+
+enum class Way { Binary, InProcess };
+constexpr bool kInProcessToo = true;
 
 void PrintTo(const Row& row, std::ostream* os) {
     *os << row.step << ", " << ::strerrorname_np(row.error);
@@ -154,7 +160,8 @@ const Row kRows[] = {
          s.args = {s.input, s.dir / "missing", "-o", s.Target(s.dir / "out.txt")};
          s.name = s.dir / "missing";
          return "";
-     }},
+     },
+     kInProcessToo},
     {"InputThroughAFile", "open input", ENOTDIR, "Invalid filename",
      [](Scene& s) -> std::string {
          s.name = s.input + "/x";
@@ -228,13 +235,15 @@ const Row kRows[] = {
          s.name = s.dir / "no/such/out.txt";
          s.args = {s.input, "-o", s.name};
          return "";
-     }},
+     },
+     kInProcessToo},
     {"OutputThroughAFile", "create -o", ENOTDIR, "Invalid filename",
      [](Scene& s) -> std::string {
          s.name = s.input + "/out.txt";
          s.args = {s.input, "-o", s.name};
          return "";
-     }},
+     },
+     kInProcessToo},
     {"OutputNameTooLong", "create -o", ENAMETOOLONG, "Invalid filename",
      [](Scene& s) -> std::string {
          s.name = s.dir / kLongName;
@@ -249,7 +258,8 @@ const Row kRows[] = {
          s.args = {s.input, "-o", s.name};
          s.watch.push_back(s.dir / "sub");
          return "";
-     }},
+     },
+     kInProcessToo},
     {"OutputDirectoryImmutable", "create -o temporary", EPERM, "File access denied",
      [](Scene& s) -> std::string {
          ::mkdir((s.dir / "locked").c_str(), 0755);
@@ -257,7 +267,8 @@ const Row kRows[] = {
          s.args = {s.input, "-o", s.name};
          s.watch.push_back(s.dir / "locked");
          return s.Immutable(s.dir / "locked");
-     }},
+     },
+     kInProcessToo},
     {"OutputReadOnlyMount", "create -o temporary", EROFS, "File access denied",
      [](Scene& s) -> std::string {
          if (std::string why = s.Mount(64 * 1024); !why.empty()) return why;
@@ -309,7 +320,8 @@ const Row kRows[] = {
          s.name = "/dev/full";
          s.args = {s.input, "-o", s.name};
          return "";
-     }},
+     },
+     kInProcessToo},
     {"OutputTargetImmutable", "rename -o", EPERM, "File access denied",
      [](Scene& s) -> std::string {
          // The temporary file is made and written; only replacing the target is refused.
@@ -345,11 +357,15 @@ const Row kRows[] = {
      }},
 };
 
-int RunInProcess(const Args& args, StringSink& err) {
+int RunInProcess(const Args& args, StringSink& err, StringSink& out) {
     MemorySource in("");
-    StringSink out;
     cli::Console console{in, out, err};
     return cli::RunCli(args, console);
+}
+
+int RunInProcess(const Args& args, StringSink& err) {
+    StringSink out;
+    return RunInProcess(args, err, out);
 }
 
 // Runs the tool in a forked child whose RLIMIT_NOFILE leaves `s.free_descriptors` free.
@@ -404,10 +420,42 @@ int RunBinary(const Scene& s, const std::string& err) {
     return WaitExit(testing::Spawn(argv, {s.in, s.out, err, true}, error));
 }
 
-class CliFaultMatrix : public ::testing::TestWithParam<Row> {};
+// One row run one way.
+struct Case {
+    const Row* row;
+    Way way;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    PrintTo(*c.row, os);
+    if (c.way == Way::InProcess) *os << ", in-process";
+}
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    for (const Row& row : kRows) cases.push_back({&row, Way::Binary});
+    for (const Row& row : kRows)
+        if (row.in_process_too) cases.push_back({&row, Way::InProcess});
+    return cases;
+}
+
+// Runs the scene's command; standard error ends up in the file `err`.
+int RunCase(const Scene& s, Way way, const std::string& err) {
+    if (way == Way::Binary) return RunBinary(s, err);
+    Args args = {"-f", "win", "-t", "koi"};
+    args.insert(args.end(), s.args.begin(), s.args.end());
+    StringSink text;
+    StringSink out;
+    const int status = RunInProcess(args, text, out);
+    EXPECT_EQ(out.text, "") << "standard output carried something";
+    WriteFileBytes(err, text.text);
+    return status;
+}
+
+class CliFaultMatrix : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CliFaultMatrix, TheFailureIsReportedAndNothingIsHarmed) {
-    const Row& row = GetParam();
+    const Row& row = *GetParam().row;
     ScratchDir dir;
     const std::string err = dir / "stderr";
     Scene s(dir);
@@ -425,7 +473,7 @@ TEST_P(CliFaultMatrix, TheFailureIsReportedAndNothingIsHarmed) {
     std::map<std::string, std::set<std::string>> entries_before;
     for (const std::string& d : s.watch) entries_before[d] = DirEntries(d);
 
-    const int status = RunBinary(s, err);
+    const int status = RunCase(s, GetParam().way, err);
 
     EXPECT_EQ(status, 1);
     EXPECT_EQ(ReadFileBytes(err), "perekod-cli: " + s.name + ": " + row.message + "\n");
@@ -437,21 +485,21 @@ TEST_P(CliFaultMatrix, TheFailureIsReportedAndNothingIsHarmed) {
         EXPECT_EQ(DirEntries(d), names) << "in " << d << " (a temporary file left?)";
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFailures, CliFaultMatrix, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& row) {
-                             return std::string(row.param.id);
+INSTANTIATE_TEST_SUITE_P(RealFailures, CliFaultMatrix, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& c) {
+                             return std::string(c.param.row->id) +
+                                    (c.param.way == Way::InProcess ? "InProcess" : "");
                          });
 
 // With -o, standard output carries nothing: whatever is wrong with it must not fail the run.
 struct UnusedOutputRow {
     const char* id;
-    const char* out;          // standard output; "": closed
-    const char* known_fault;  // why the row is disabled, or nullptr
+    const char* out;  // standard output; "": closed
 };
 
 const UnusedOutputRow kUnusedOutputRows[] = {
-    {"FullDevice", "/dev/full", nullptr},
-    {"Closed", "", nullptr},
+    {"FullDevice", "/dev/full"},
+    {"Closed", ""},
 };
 
 void PrintTo(const UnusedOutputRow& row, std::ostream* os) {
@@ -462,7 +510,6 @@ class CliUnusedStandardOutput : public ::testing::TestWithParam<UnusedOutputRow>
 
 TEST_P(CliUnusedStandardOutput, DoesNotFailTheRun) {
     const UnusedOutputRow& row = GetParam();
-    if (row.known_fault != nullptr) GTEST_SKIP() << "known fault: " << row.known_fault;
     ScratchDir dir;
     Scene s(dir);
     s.input = dir / "in.txt";
