@@ -68,8 +68,6 @@ const Input kInputs[] = {
     {"OneMiBPlusOneLatin", kMiB + 1, "latin"},
 };
 
-const FileOp kOps[] = {FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Close};
-
 void PrintTo(const Input& input, std::ostream* os) {
     *os << input.name;
 }
@@ -162,7 +160,7 @@ TEST_P(CliSweep, EveryStepFailsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(AllSteps, CliSweep,
                          ::testing::Combine(::testing::ValuesIn(kInputs),
-                                            ::testing::ValuesIn(kOps)),
+                                            ::testing::ValuesIn(kSweepOps)),
                          SweepCaseName());
 
 }  // namespace

@@ -50,8 +50,6 @@ const Input kInputs[] = {
     {"OneMiBPlusOneLatin", kMiB + 1, WinToLatin},
 };
 
-const FileOp kOps[] = {FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Close};
-
 void PrintTo(const Input& input, std::ostream* os) {
     *os << input.name;
 }
@@ -157,7 +155,7 @@ TEST_P(RecodeSweep, EveryStepFailsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(AllSteps, RecodeSweep,
                          ::testing::Combine(::testing::ValuesIn(kInputs),
-                                            ::testing::ValuesIn(kOps)),
+                                            ::testing::ValuesIn(kSweepOps)),
                          SweepCaseName());
 
 }  // namespace

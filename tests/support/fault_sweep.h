@@ -48,6 +48,9 @@ inline const char* OpName(FileOp op) {
     return "?";
 }
 
+// Every kind of file step, in the order a sweep takes them.
+inline constexpr FileOp kSweepOps[] = {FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Close};
+
 // Names the step in test listings.
 inline void PrintTo(FileOp op, std::ostream* os) {
     *os << OpName(op);
