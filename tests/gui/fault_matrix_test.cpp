@@ -38,18 +38,6 @@ namespace {
 
 const QString kCaption = QStringLiteral("ПереКодировка(файлов)");
 
-void Click(QWidget* w, const QString& text) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    if (box == nullptr) return;
-    for (QAbstractButton* b : box->buttons()) {
-        if (b->text() == text) {
-            b->click();
-            return;
-        }
-    }
-    box->reject();
-}
-
 bool IsEmptyDirectory(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_directory(path, error) && std::filesystem::is_empty(path, error);
@@ -139,7 +127,7 @@ class FaultMatrixTest : public WindowTest {
         });
         driver().Then([&](QWidget* w) {
             limit.Restore();
-            Click(w, expected.isEmpty() ? QStringLiteral("&OK") : QStringLiteral("OK"));
+            PressButton(w, expected.isEmpty() ? QStringLiteral("&OK") : QStringLiteral("OK"));
         });
         form().KOI8R1->trigger();
         limit.Restore();
@@ -278,7 +266,7 @@ class FaultMatrixTest : public WindowTest {
                 return [&, button](QWidget* w) {
                     if (kind == "emfile") lowered = descriptors.Lower(1);
                     if (kind == "efbig") lowered = file_size.Lower(kSizeLimit);
-                    Click(w, button);
+                    PressButton(w, button);
                 };
             };
             if (existing) {
@@ -290,7 +278,7 @@ class FaultMatrixTest : public WindowTest {
             driver().Then([&](QWidget* w) {
                 descriptors.Restore();
                 file_size.Restore();
-                Click(w, expected.isEmpty() ? QStringLiteral("&OK") : QStringLiteral("OK"));
+                PressButton(w, expected.isEmpty() ? QStringLiteral("&OK") : QStringLiteral("OK"));
             });
             form().Win1->trigger();
         } else {
