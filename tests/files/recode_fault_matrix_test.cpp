@@ -119,6 +119,9 @@ const Row kRows[] = {
     {"CreateTheWorkFileEMFILE", "create the work file: EMFILE", "Too many open files",
      [](Scene& s) { return PlainSource(s); },
      [](const std::string& s) {
+         // A clean pass first, so that a sanitizer has met every type before the
+         // descriptors run out (it needs one of its own to check a new type).
+         RecodeFile(s, WinToKoi);
          // Room for the source, none for the work file.
          testing::DescriptorLimit limit;
          ASSERT_TRUE(limit.Lower(1));
