@@ -119,9 +119,14 @@ const Row kRows[] = {
     {"CreateTheWorkFileEMFILE", "create the work file: EMFILE", "Too many open files",
      [](Scene& s) { return PlainSource(s); },
      [](const std::string& s) {
-         // A clean pass first, so that a sanitizer has met every type before the
-         // descriptors run out (it needs one of its own to check a new type).
+         // A clean pass and a failed one first, so that a sanitizer has met every type
+         // before the descriptors run out (it needs one of its own to check a new type).
          RecodeFile(s, WinToKoi);
+         try {
+             RecodeFile("/proc/self/mem", WinToKoi);  // and a failed one, for the error's type
+         } catch (const IoError& e) {
+             EXPECT_STREQ(e.what(), "I/O error 1005");
+         }
          // Room for the source, none for the work file.
          testing::DescriptorLimit limit;
          ASSERT_TRUE(limit.Lower(1));
