@@ -24,13 +24,6 @@ std::string ResolveLink(const std::string& target) {
     return error ? target : resolved.string();
 }
 
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 mode_t ModeForNewFile() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -49,7 +42,7 @@ OutputFile::OutputFile(const std::string& target) : final_path_(ResolveLink(targ
         return;
     }
 
-    std::string name = DirectoryOf(final_path_) + "/.perekod-cli.XXXXXX";
+    std::string name = DirectoryPart(final_path_) + ".perekod-cli.XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
