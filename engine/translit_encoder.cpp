@@ -88,8 +88,7 @@ TranslitEncoder::TranslitEncoder(const TranslitScheme& scheme) {
         spellings_.push_back(s);
 
         const Packed context = Packed{kNeedsContext} << kCountShift;
-        hot_[letter.small] = s.text[0][kSmall];
-        if (has_alt) hot_[letter.small] = context;
+        hot_[letter.small] = has_alt ? context : s.text[0][kSmall];
         hot_[capital] = has_alt || title != letter.upper ? context : s.text[0][kAllCapitals];
     }
     for (char32_t cp = 0; cp <= kTableEnd; ++cp) alt_of_[cp] = (class_[cp] & alt_bit_) ? 1 : 0;
