@@ -121,7 +121,11 @@ void TForm1::OpenCommand() {
     Memo2->Lines().Clear();
     Label4->clear();
     ShowSourceFile();
-    RemoveFileQuietly(WorkFileName());
+    // A left-over work file chosen as the source stays: the recode then refuses it.
+    if (!IsWorkFile(FileNameBytes(OD1.FileName))) {
+        RemoveFileQuietly(WorkFileName());
+        RememberWorkFile(std::nullopt);
+    }
 }
 
 void TForm1::RecodeCommand() {
@@ -137,7 +141,11 @@ void TForm1::ShowSourceFile() {
 }
 
 void TForm1::ShowResultFile() {
-    ShowFileInPane(Memo2->Lines(), *Label4, WorkFileName(), WholeLoadCursor::Unchanged);
+    // Only the work file this program wrote; another in its place reads as missing.
+    constexpr FileIdentity kNone{0, 0};
+    const std::optional<FileIdentity>& written = WrittenWorkFile();
+    ShowFileInPane(Memo2->Lines(), *Label4, WorkFileName(), WholeLoadCursor::Unchanged,
+                   written.has_value() ? &*written : &kNone);
 }
 
 }  // namespace perekod

@@ -29,6 +29,10 @@ void PaneLines::Clear() {
 
 void PaneLines::LoadFromFile(const std::string& path) {
     File file = File::OpenReadOrThrow(path);
+    LoadFromFile(file);
+}
+
+void PaneLines::LoadFromFile(File& file) {
     std::vector<byte> bytes;
     std::vector<byte> block(64 * 1024);
     for (std::size_t got; (got = file.Read(block.data(), block.size())) != 0;)

@@ -149,9 +149,21 @@ TEST_F(RecodeFileTest, AWorkFileOnAReadOnlyFileSystem) {
     ExpectFailure(Source("abc"), "File access denied");
 }
 
-TEST_F(RecodeFileTest, AWorkFileOnAFullDevice) {
+// The work file is made afresh: a link or a FIFO at its name goes, nothing is written
+// through it.
+TEST_F(RecodeFileTest, WhateverHoldsTheWorkFileNameIsReplacedNotWrittenThrough) {
     ASSERT_EQ(::symlink("/dev/full", WorkFileName().c_str()), 0);
-    ExpectFailure(Source("abc"), "Disk full");
+    EXPECT_TRUE(RecodeFile(Source("abc"), WinToKoi));
+    struct stat st {};
+    ASSERT_EQ(::lstat(WorkFileName().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFileBytes(WorkFileName()), "abc\r\n");
+
+    ASSERT_EQ(::unlink(WorkFileName().c_str()), 0);
+    ASSERT_EQ(::mkfifo(WorkFileName().c_str(), 0644), 0);
+    EXPECT_TRUE(RecodeFile(Source("fifo"), WinToKoi));
+    EXPECT_EQ(ReadFileBytes(WorkFileName()), "fifo\r\n");
 }
 
 TEST_F(RecodeFileTest, AWorkFileOnAFullFileSystemKeepsWhatWasWritten) {
