@@ -88,7 +88,7 @@ struct Fault {
     int error;
     const char* message;
 };
-const Fault kFaults[] = {{ENOSPC, "Disk full"}, {EIO, "I/O error 1005"}};
+const Fault kFaults[] = {{ENOSPC, "Disk full"}, {EIO, "I/O error 1005 (Input/output error)"}};
 
 class CliSweep : public ::testing::TestWithParam<std::tuple<Input, FileOp>> {
   protected:
