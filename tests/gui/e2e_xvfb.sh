@@ -2,6 +2,7 @@
 # The whole road of the real program on an X server, as a user's keys drive it: F4, a path,
 # Enter, F5, Enter on "Готово", F6, a new name, Enter on the dialog's question, Enter on
 # "Готово".  The saved file must hold the expected bytes; a screenshot of the window is kept.
+# Then SIGTERM with the open dialog up, and with a message box up: the program ends with 0.
 # Usage: e2e_xvfb.sh PEREKOD_EXE SCREENSHOT_PNG
 set -euo pipefail
 # Window titles are matched as UTF-8, whatever locale the caller runs in.
@@ -92,6 +93,46 @@ answer "perekod"            # "Готово"
 kill -TERM "$pid"
 wait "$pid"
 test ! -e "$work/~~~!!~~~.txt" || { echo "WorkFile left after the end" >&2; exit 1; }
+
+# The session ends while a dialog or a box is up: every one goes, then the window, and the
+# program ends with 0 (no process left holding the lock).
+ends_with_zero() {
+    kill -TERM "$pid"
+    for _ in $(seq 1 100); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo "still running 10 s after SIGTERM with $1 up" >&2
+        kill -KILL "$pid"
+        exit 1
+    fi
+    status=0
+    wait "$pid" || status=$?
+    [ "$status" = 0 ] || { echo "ended with $status after SIGTERM with $1 up" >&2; exit 1; }
+}
+QT_QPA_PLATFORMTHEME= "$work/perekod" &
+pid=$!
+main=$(wait_window "ПереКодировка  Текст.файлов")
+xdotool windowfocus --sync "$main"
+sleep 0.5
+xdotool key F4
+wait_window "Открыть файл" >/dev/null
+ends_with_zero "the open dialog"
+
+QT_QPA_PLATFORMTHEME= "$work/perekod" &
+pid=$!
+main=$(wait_window "ПереКодировка  Текст.файлов")
+xdotool windowfocus --sync "$main"
+sleep 0.5
+xdotool key F4
+choose "Открыть файл" "$work/source.txt"
+gone "Открыть файл"
+xdotool windowfocus --sync "$main"
+xdotool key F5
+wait_window "perekod" >/dev/null   # "Готово"
+ends_with_zero "a message box"
+test ! -e "$work/~~~!!~~~.txt" || { echo "WorkFile left after SIGTERM" >&2; exit 1; }
 DRIVE
 
 timeout 140 xvfb-run -a -s "-screen 0 1280x800x24" bash "$work/drive.sh" "$work" "$shot"
