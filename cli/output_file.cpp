@@ -122,13 +122,6 @@ struct AclFree {
 };
 using AclPtr = std::unique_ptr<std::remove_pointer_t<acl_t>, AclFree>;
 
-// What the replacement takes over from the old file, read before the new one exists.
-struct OldFile {
-    struct stat st {};
-    AclPtr acl;  // none where the file system has no ACLs
-    std::vector<std::pair<std::string, std::string>> attributes;
-};
-
 // The access ACL, also a plain one, so that a default ACL that the new file took from its
 // directory does not widen it.
 AclPtr AclOf(const std::string& via) {
@@ -177,7 +170,8 @@ std::vector<std::pair<std::string, std::string>> AttributesOf(const std::string&
 
 // Gives the new file the old one's ACL and extended attributes; any that cannot be kept
 // fails the run, rather than leave a file open to more users than before.
-void KeepAclAndAttributes(int fd, const OldFile& old) {
+template <typename Old>
+void KeepAclAndAttributes(int fd, const Old& old) {
     if (old.acl) {
         const bool extended = ::acl_equiv_mode(old.acl.get(), nullptr) != 0;
         if (::acl_set_fd(fd, old.acl.get()) != 0 && (extended || !NotSupported(errno))) Fail(errno);
@@ -187,6 +181,13 @@ void KeepAclAndAttributes(int fd, const OldFile& old) {
 }
 
 }  // namespace
+
+// What the replacement takes over from the old file, read before the new one exists.
+struct OutputFile::OldFile {
+    struct stat st {};
+    AclPtr acl;  // none where the file system has no ACLs
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
 
 void UseNamedTemporaryFiles(bool named) {
     g_named_temporary_files = named;
@@ -299,10 +300,17 @@ void OutputFile::PrepareReplacement(int path_fd) {
     final_name_ = name;
     ClosePath();  // the output holds two descriptors at most: the directory and the file
     CreateTemporary(/*new_file=*/false);
-    const Owner owner = KeepOwner(file_.fd(), old.st);
-    KeepAclAndAttributes(file_.fd(), old);
+    // The new file stays the user's alone while it is written; it takes the old one's owner,
+    // ACL and mode at the commit.
+    old_ = std::make_unique<OldFile>(std::move(old));
+}
+
+void OutputFile::TakeOverOldFile() {
+    if (!old_) return;
+    const Owner owner = KeepOwner(file_.fd(), old_->st);
+    KeepAclAndAttributes(file_.fd(), *old_);
     // The ACL sets the permission bits too: the mode (set-id bits, a narrowed group) is last.
-    KeepMode(file_.fd(), old.st, owner);
+    KeepMode(file_.fd(), old_->st, owner);
 }
 
 void OutputFile::CreateTemporary(bool new_file) {
@@ -354,6 +362,7 @@ void OutputFile::NameTemporary() {
 
 void OutputFile::Commit() {
     try {
+        TakeOverOldFile();
         if (dir_fd_ >= 0 && unnamed_) NameTemporary();
         file_.Close();
         if (dir_fd_ >= 0 &&
@@ -378,6 +387,7 @@ void OutputFile::Discard() noexcept {
     if (dir_fd_ >= 0) ::close(dir_fd_);
     dir_fd_ = -1;
     unnamed_ = false;
+    old_.reset();
     ClosePath();
 }
 

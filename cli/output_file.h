@@ -15,6 +15,7 @@
 // descriptor itself, at its offset and with its flags (an appending log stays appended).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "fileio/file_io.h"
@@ -47,6 +48,10 @@ class OutputFile {
     void CreateTemporary(bool new_file);
     void NameTemporary();
     void ClosePath() noexcept;
+    void TakeOverOldFile();
+
+    struct OldFile;
+    std::unique_ptr<OldFile> old_;  // what a replacement takes over from the old file
 
     std::string target_;      // as the user named it: messages and the fault seam
     int path_fd_ = -1;        // the target as the kernel found it (O_PATH), while preparing
