@@ -88,7 +88,11 @@ int File::OpenReadExact(const std::string& path, const FileIdentity& expected, F
     File file(fd, path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode) || FileIdentity{st.st_dev, st.st_ino} != expected) return ENOENT;
+    // Another user's file is never the one expected, even where it got the inode number
+    // that the expected file had before it was removed.
+    if (!S_ISREG(st.st_mode) || FileIdentity{st.st_dev, st.st_ino} != expected ||
+        st.st_uid != ::geteuid())
+        return ENOENT;
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
     out = std::move(file);

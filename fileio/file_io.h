@@ -34,7 +34,8 @@ class File {
     // a directory in the way fails (EISDIR).  The fault seam sees this as one open step.
     static File CreateFresh(const std::string& path);
     // Opens the named file for reading only when it is still the regular file `expected`
-    // names, not following a symbolic link: anything else reads as gone (ENOENT).
+    // names, and the user's own, not following a symbolic link: anything else reads as gone
+    // (ENOENT).
     static int OpenReadExact(const std::string& path, const FileIdentity& expected, File& out);
 
     bool is_open() const { return fd_ >= 0; }
