@@ -306,6 +306,8 @@ void OutputFile::PrepareReplacement(int path_fd) {
 }
 
 void OutputFile::TakeOverOldFile() {
+    if (new_file_mode_ && ::fchmod(file_.fd(), ModeForNewFile()) != 0) { /* keep 0600 */
+    }
     if (!old_) return;
     const Owner owner = KeepOwner(file_.fd(), old_->st);
     KeepAclAndAttributes(file_.fd(), *old_);
@@ -338,8 +340,8 @@ void OutputFile::CreateTemporary(bool new_file) {
         }
         if (errno != EEXIST || attempt == 100) Fail(errno);
     }
-    if (new_file && ::fchmod(file_.fd(), ModeForNewFile()) != 0) { /* keep 0600 */
-    }
+    // A new file gets the usual mode at the commit; until then it is the user's alone.
+    new_file_mode_ = new_file;
 }
 
 // Gives the unnamed file a hidden name beside the target, for the rename.
@@ -387,6 +389,7 @@ void OutputFile::Discard() noexcept {
     if (dir_fd_ >= 0) ::close(dir_fd_);
     dir_fd_ = -1;
     unnamed_ = false;
+    new_file_mode_ = false;
     old_.reset();
     ClosePath();
 }
