@@ -57,7 +57,7 @@ bool IsPrivateDirectory(const std::string& dir) {
 std::string UserDataDir() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const std::string dir = QFile::encodeName(base + QStringLiteral("/perekod")).toStdString();
-    // Each missing level is made private, as the base directory specification asks.
+    // Each missing level is made private, as the XDG base directory rules ask.
     for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
         ::mkdir(dir.substr(0, slash).c_str(), 0700);
         if (slash == std::string::npos) break;
