@@ -504,6 +504,33 @@ TEST(CliAttackSignals, TheNamedTemporaryFileGoesWithEveryCatchableSignal) {
     }
 }
 
+// The named stand-in of file systems without unnamed files keeps the old file's ACL,
+// attributes and mode as well.
+TEST(CliAttackSignals, TheNamedStandInKeepsTheAclAndAttributes) {
+    ScratchDir dir;
+    const std::string target = dir / "shared.txt";
+    WriteFileBytes(target, "old\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    if (!SetAcl(target, "u::rw-,u:65534:rw-,g::---,m::rw-,o::---"))
+        GTEST_SKIP() << "the file system here has no ACLs";
+    if (::setxattr(target.c_str(), "user.origin", "letters", 7, 0) != 0)
+        GTEST_SKIP() << "the file system here has no user extended attributes";
+    WriteFileBytes(dir / "in.txt", kText);
+    const Snapshot before = Take(target);
+    UseNamedTemporaryFiles(true);
+    MemorySource in("");
+    StringSink out;
+    StringSink err;
+    Console console{in, out, err};
+    const int status = RunCli({"-f", "win", "-t", "koi", "-o", target, dir / "in.txt"}, console);
+    UseNamedTemporaryFiles(false);
+    EXPECT_EQ(status, kExitSuccess) << err.text;
+    const Snapshot after = Take(target);
+    ExpectKept(before, after, /*renamed=*/true);
+    EXPECT_EQ(after.bytes, kRecoded);
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"in.txt", "shared.txt"}));
+}
+
 // Names in messages: what a terminal shows is one line per message, in the quoting of
 // coreutils, with no control character of the name reaching it.
 TEST(CliAttackNames, NamesInMessagesAreQuotedAsCoreutilsDoes) {
