@@ -5,7 +5,7 @@
 
 # Warnings are errors where CI is set (the presets read it).
 
-.PHONY: run test test-asan bench deps-build deps-test clean format
+.PHONY: run test test-asan bench deb deps-build deps-test clean format
 
 deps-build:
 	@tools/install-deps build
@@ -34,6 +34,11 @@ bench: deps-build
 	cmake --build --preset bench
 	./build/bench/bench/engine/engine_bench
 	./build/bench/bench/gui/gui_bench
+
+# The Debian package, build/deb/perekod_VERSION_ARCH.deb (built from a copy in build/deb/src).
+deb:
+	@tools/install-deps deb
+	tools/make-deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

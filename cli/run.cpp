@@ -52,11 +52,8 @@ enum class Outcome { Done, InputFailed, OutputFailed };
 
 class Recoder {
   public:
-    Recoder(const Options& options, Console& console, std::size_t read_buffer)
-        : options_(options),
-          console_(console),
-          read_buffer_(read_buffer),
-          conversion_(ConversionFor(options.direction)) {}
+    Recoder(const Options& options, Console& console)
+        : options_(options), console_(console), conversion_(ConversionFor(options.direction)) {}
 
     int Run() {
         if (!OutputIsNoInput()) return kExitFailure;
@@ -119,7 +116,7 @@ class Recoder {
     Outcome RecodeInput(const std::string& input, WatchedSink& sink) {
         try {
             if (input == kStandardInput) {
-                RecodeStream(console_.in, sink, conversion_, read_buffer_);
+                RecodeStream(console_.in, sink, conversion_, buffers_);
                 return Outcome::Done;
             }
             File file;
@@ -128,7 +125,7 @@ class Recoder {
             // Read-ahead for a front-to-back pass; a pipe or a device ignores the advice.
             ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
             FileSource source(file);
-            RecodeStream(source, sink, conversion_, read_buffer_);
+            RecodeStream(source, sink, conversion_, buffers_);
             file.Close();
             return Outcome::Done;
         } catch (const IoError& e) {
@@ -143,8 +140,8 @@ class Recoder {
 
     const Options& options_;
     Console& console_;
-    std::size_t read_buffer_;
     Conversion conversion_;
+    RecodeBuffers buffers_;  // one set for all the inputs
 };
 
 // Prints a text of the tool's own (help, version, directions) to standard output.
@@ -165,7 +162,7 @@ Conversion ConversionFor(Direction direction) {
     return LetterConversion(direction.from, *direction.to);
 }
 
-int RunCli(const std::vector<std::string>& args, Console& console, std::size_t read_buffer) {
+int RunCli(const std::vector<std::string>& args, Console& console) {
     const ParseResult parsed = ParseArguments(args);
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
         std::string text = std::string(kProgram) + ": " + usage->message;
@@ -185,7 +182,7 @@ int RunCli(const std::vector<std::string>& args, Console& console, std::size_t r
         case Action::Recode:
             break;
     }
-    return Recoder(options, console, read_buffer).Run();
+    return Recoder(options, console).Run();
 }
 
 }  // namespace perekod::cli

@@ -19,10 +19,6 @@ enum ExitStatus : int {
     kExitUsage = 2,    // bad options, an unknown code page or direction
 };
 
-// The read buffer of each input.  Large reads keep the system calls per byte few; the
-// memory stays small and fixed.
-inline constexpr std::size_t kCliReadBuffer = 128 * 1024;
-
 struct Console {
     ByteSource& in;
     ByteSink& out;
@@ -34,8 +30,7 @@ struct Console {
 };
 
 // Runs the tool on the arguments that follow its name; returns the exit status.
-int RunCli(const std::vector<std::string>& args, Console& console,
-           std::size_t read_buffer = kCliReadBuffer);
+int RunCli(const std::vector<std::string>& args, Console& console);
 
 // The conversion that recodes text in the given direction.
 Conversion ConversionFor(Direction direction);

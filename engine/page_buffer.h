@@ -11,6 +11,10 @@
 
 namespace perekod {
 
+// The size of a recode's read and output buffers: large reads and writes keep the system
+// calls per byte few, and the memory stays small and fixed.
+inline constexpr std::size_t kRecodeBlock = 128 * 1024;
+
 class PageBuffer {
   public:
     explicit PageBuffer(std::size_t size) : size_(size == 0 ? 1 : size) {

@@ -10,8 +10,6 @@
 namespace perekod {
 namespace {
 
-constexpr std::size_t kOutputBuffer = 128 * 1024;
-
 constexpr CodePage kPages[3] = {CodePage::Win1251, CodePage::Koi8r, CodePage::Cp866};
 
 constexpr std::array<std::array<ByteMap, 3>, 3> MakeAllLetterMaps() {
@@ -57,8 +55,7 @@ Conversion LatinConversion(CodePage from) {
     return {nullptr, &kAllLatinMaps[static_cast<std::size_t>(from)]};
 }
 
-RecodeBuffers::RecodeBuffers(std::size_t read_buffer)
-    : read_(read_buffer), output_(kOutputBuffer) {}
+RecodeBuffers::RecodeBuffers(std::size_t read_buffer) : read_(read_buffer), output_(kRecodeBlock) {}
 
 void RecodeStream(ByteSource& in, ByteSink& out, Conversion conversion, std::size_t read_buffer) {
     RecodeBuffers buffers(read_buffer);

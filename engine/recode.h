@@ -27,7 +27,7 @@ Conversion LatinConversion(CodePage from);
 // recodes many inputs in a row can keep one set.
 class RecodeBuffers {
   public:
-    explicit RecodeBuffers(std::size_t read_buffer = kDefaultReadBuffer);
+    explicit RecodeBuffers(std::size_t read_buffer = kRecodeBlock);
     std::span<byte> read() { return {read_.data(), read_.size()}; }
     std::span<byte> output() { return {output_.data(), output_.size()}; }
 
@@ -39,7 +39,7 @@ class RecodeBuffers {
 // Reads `in` by the line rules and writes each line, converted, followed by CR LF.  Lines of
 // any length are kept whole.  Memory is fixed: the read buffer and an output buffer.
 void RecodeStream(ByteSource& in, ByteSink& out, Conversion conversion,
-                  std::size_t read_buffer = kDefaultReadBuffer);
+                  std::size_t read_buffer = kRecodeBlock);
 void RecodeStream(ByteSource& in, ByteSink& out, Conversion conversion, RecodeBuffers& buffers);
 
 }  // namespace perekod

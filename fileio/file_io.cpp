@@ -177,4 +177,9 @@ void RemoveFileQuietly(const std::string& path) {
     ::unlink(path.c_str());
 }
 
+std::string DirectoryPart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 }  // namespace perekod

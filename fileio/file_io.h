@@ -69,4 +69,8 @@ class File {
 // Deletes a file by name; a failure is not reported.
 void RemoveFileQuietly(const std::string& path);
 
+// The path up to and including its last "/"; empty when there is none (the current
+// directory).  A file name appended to it names a file in the same directory.
+std::string DirectoryPart(const std::string& path);
+
 }  // namespace perekod

@@ -6,7 +6,7 @@
 //   buffer sizes  low nibble: the reader's buffer; high nibble: the source's largest read
 //   repeat        0xFF: with a reader buffer and reads of 4096 bytes or more, the body is
 //                 repeated to 320 KiB, so that lines and output pass the 128 KiB reader and
-//                 256 KiB output buffers (small pieces only repeat what small inputs show)
+//                 output buffers (small pieces only repeat what small inputs show)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -59,8 +59,8 @@ std::vector<Choice> MakeChoices() {
 
 const std::vector<Choice> kChoices = MakeChoices();
 
-constexpr std::size_t kBufferSizes[16] = {
-    1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 32, 33, 4096, 4097, perekod::kDefaultReadBuffer};
+constexpr std::size_t kBufferSizes[16] = {1,  2,  3,  4,  5,  7,    8,    15,
+                                          16, 17, 31, 32, 33, 4096, 4097, perekod::kRecodeBlock};
 constexpr std::size_t kChunkSizes[16] = {SIZE_MAX, 1,  2,  3,   5,    8,    13,    31,
                                          32,       33, 64, 100, 4095, 4096, 65536, 131073};
 

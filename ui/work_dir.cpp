@@ -22,11 +22,6 @@ std::string ExecutablePath() {
     }
 }
 
-std::string DirectoryPart(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 bool CanCreateFilesIn(const std::string& dir) {
     const std::string where = dir.empty() ? std::string(".") : dir;
     // An unnamed file: created and gone again without ever appearing in the directory.

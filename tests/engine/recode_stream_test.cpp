@@ -30,7 +30,7 @@ std::string Recode(const std::string& in, Conversion conversion, std::size_t rea
 }
 
 // Reader buffers around the interesting sizes; results must not depend on them.
-const std::size_t kBuffers[] = {1, 2, 3, 4095, 4096, 4097, kDefaultReadBuffer};
+const std::size_t kBuffers[] = {1, 2, 3, 4095, 4096, 4097, kRecodeBlock};
 
 std::string Repeat(const std::string& s, int n) {
     std::string out;
@@ -109,7 +109,7 @@ TEST(LineRules, LineEndsAndCtrlZStraddlingABufferBoundary) {
 }
 
 TEST(RecodeStream, TableModesMoveOnlyTheLetters) {
-    EXPECT_EQ(Recode(Win("Готово") + "\r\n", ModeConversion(kWinToKoi), kDefaultReadBuffer),
+    EXPECT_EQ(Recode(Win("Готово") + "\r\n", ModeConversion(kWinToKoi), kRecodeBlock),
               testing::Koi("Готово") + "\r\n");
     EXPECT_EQ(Recode(testing::Koi("Привет, мир!"), ModeConversion(kKoiToWin), 3),
               Win("Привет, мир!") + "\r\n");
@@ -184,7 +184,7 @@ TEST(RecodeStream, OutputDoesNotDependOnBufferOrChunkSizes) {
         }
         for (int mode = 0; mode <= 4; ++mode) {
             const Conversion c = testing::ModeConversion(mode);
-            const std::string reference = Recode(in, c, kDefaultReadBuffer);
+            const std::string reference = Recode(in, c, kRecodeBlock);
             for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, std::size_t{5}})
                 ASSERT_EQ(Recode(in, c, buffer, 1 + rng() % 11), reference) << mode;
         }

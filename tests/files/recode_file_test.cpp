@@ -7,69 +7,31 @@
 #include <optional>
 #include <string>
 
-#include "fileio/io_error.h"
-#include "files/app_cursor.h"
 #include "files/recode_file.h"
 #include "files/work_file.h"
+#include "tests/support/counting_cursor.h"
 #include "tests/support/cp1251.h"
 #include "tests/support/test_dirs.h"
 
 namespace perekod {
 namespace {
 
-using testing::Exists;
 using testing::FingerprintOf;
 using testing::ReadFileBytes;
 using testing::ScratchDir;
 using testing::WriteFileBytes;
 
-class CountingCursor final : public BusyCursor {
-  public:
-    void SetBusy() override {
-        ++busy;
-        showing = true;
-    }
-    void SetDefault() override {
-        ++restored;
-        showing = false;
-    }
-    int busy = 0;
-    int restored = 0;
-    bool showing = false;
-};
-
 class RecodeFileTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        SetWorkDir(dir_.path());
-        InstallBusyCursor(&cursor_);
-    }
-    void TearDown() override {
-        InstallBusyCursor(nullptr);
-        SetWorkDir("");
-    }
+    void SetUp() override { SetWorkDir(dir_.path()); }
+    void TearDown() override { SetWorkDir(""); }
     std::string Source(const std::string& bytes) {
         const std::string name = dir_ / "source.txt";
         WriteFileBytes(name, bytes);
         return name;
     }
-    // Runs the pass and expects the I/O error with `message`, the cursor restored and the
-    // source untouched.
-    void ExpectFailure(const std::string& source, const std::string& message) {
-        const auto before = FingerprintOf(source);
-        try {
-            RecodeFile(source, WinToKoi);
-            ADD_FAILURE() << "no error; expected " << message;
-        } catch (const IoError& e) {
-            EXPECT_EQ(std::string(e.what()), message);
-        }
-        EXPECT_FALSE(cursor_.showing);
-        EXPECT_EQ(cursor_.busy, cursor_.restored);
-        EXPECT_TRUE(FingerprintOf(source) == before);
-    }
-
     ScratchDir dir_;
-    CountingCursor cursor_;
+    testing::CountingCursor cursor_;
 };
 
 TEST_F(RecodeFileTest, WritesTheWorkFileNextToWorkDir) {
@@ -126,28 +88,9 @@ TEST_F(RecodeFileTest, LongFileNamesAreUsedWhole) {
     EXPECT_EQ(ReadFileBytes(deep + "~~~!!~~~.txt"), "deep\r\n");
 }
 
-TEST_F(RecodeFileTest, ADirectoryInTheWayOfTheWorkFile) {
-    ASSERT_EQ(::mkdir(WorkFileName().c_str(), 0755), 0);
-    ExpectFailure(Source("abc"), "File access denied");
-}
-
-TEST_F(RecodeFileTest, AnImmutableWorkFile) {
-    WriteFileBytes(WorkFileName(), "old");
-    std::string why;
-    auto immutable = testing::ImmutableFile::Make(WorkFileName(), why);
-    if (!immutable) GTEST_SKIP() << why;
-    ExpectFailure(Source("abc"), "File access denied");
-    EXPECT_EQ(ReadFileBytes(WorkFileName()), "old");
-}
-
-TEST_F(RecodeFileTest, AWorkFileOnAReadOnlyFileSystem) {
-    std::string why;
-    auto fs = testing::SmallTmpfs::Mount(1 << 20, why);
-    if (!fs) GTEST_SKIP() << why;
-    if (!fs->MakeReadOnly()) GTEST_SKIP() << "remounting read-only is not permitted here";
-    SetWorkDir(fs->path());
-    ExpectFailure(Source("abc"), "File access denied");
-}
+// The failures of the pass (a directory in the way of the work file, an immutable one, a
+// read-only or full file system, the work file as its own source) are rows of the recode
+// fault matrix.
 
 // The work file is made afresh: a link or a FIFO at its name goes, nothing is written
 // through it.
@@ -164,27 +107,6 @@ TEST_F(RecodeFileTest, WhateverHoldsTheWorkFileNameIsReplacedNotWrittenThrough) 
     ASSERT_EQ(::mkfifo(WorkFileName().c_str(), 0644), 0);
     EXPECT_TRUE(RecodeFile(Source("fifo"), WinToKoi));
     EXPECT_EQ(ReadFileBytes(WorkFileName()), "fifo\r\n");
-}
-
-TEST_F(RecodeFileTest, AWorkFileOnAFullFileSystemKeepsWhatWasWritten) {
-    std::string why;
-    auto fs = testing::SmallTmpfs::Mount(64 * 1024, why);
-    if (!fs) GTEST_SKIP() << why;
-    SetWorkDir(fs->path());
-    const std::string big = Source(std::string(1 << 20, 'z'));
-    ExpectFailure(big, "Disk full");
-    const std::string partial = ReadFileBytes(WorkFileName());
-    EXPECT_LT(partial.size(), std::size_t{1} << 20);
-    EXPECT_EQ(partial, std::string(partial.size(), 'z'));
-}
-
-TEST_F(RecodeFileTest, TheWorkFileAsItsOwnSourceIsRefusedUnharmed) {
-    // A second name of the work file must not be emptied before it is read.
-    WriteFileBytes(WorkFileName(), "precious");
-    const std::string link = dir_ / "link.txt";
-    ASSERT_EQ(::link(WorkFileName().c_str(), link.c_str()), 0);
-    ExpectFailure(link, "File access denied");
-    EXPECT_EQ(ReadFileBytes(WorkFileName()), "precious");
 }
 
 }  // namespace

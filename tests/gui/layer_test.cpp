@@ -7,8 +7,8 @@
 #include <QTextBlock>
 
 #include "fileio/io_error.h"
-#include "tests/gui/gui_fixture.h"
-#include "tests/gui/modal_driver.h"
+#include "tests/support/gui/gui_fixture.h"
+#include "tests/support/gui/modal_driver.h"
 #include "widgets/app_title.h"
 #include "widgets/display_chart.h"
 #include "widgets/error_report.h"

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <set>
 
-#include "tests/gui/gui_fixture.h"
+#include "tests/support/gui/gui_fixture.h"
 #include "ui/instance_lock.h"
 #include "ui/work_dir.h"
 

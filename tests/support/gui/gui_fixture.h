@@ -60,6 +60,10 @@ inline const QString kReady = QStringLiteral("Готово");
 // "Файл "NAME" пуст !?"
 QString EmptyMessage(const std::string& name);
 std::string Repeat(char c, std::size_t n);
+// "НЕ удачное копирование : "WORK" -> "DEST""
+QString CopyFailed(const std::string& work, const std::string& dest);
+// `size` bytes of small Latin letters, in a cycle of 23.
+std::string Pattern(std::size_t size);
 
 }  // namespace perekod::testing
 

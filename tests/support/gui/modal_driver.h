@@ -26,6 +26,9 @@ struct SeenBox {
     QString escape_button;
 };
 
+// Message boxes: presses the button with this text; a box without one is rejected.
+void PressButton(QWidget* box, const QString& button_text);
+
 class ModalDriver : public QObject {
     Q_OBJECT
   public:

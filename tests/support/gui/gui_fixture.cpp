@@ -1,4 +1,4 @@
-#include "tests/gui/gui_fixture.h"
+#include "tests/support/gui/gui_fixture.h"
 
 #include <QTextBlock>
 #include <filesystem>
@@ -60,6 +60,17 @@ QString Q(const std::string& path) {
 
 std::string Repeat(char c, std::size_t n) {
     return std::string(n, c);
+}
+
+QString CopyFailed(const std::string& work, const std::string& dest) {
+    return QStringLiteral("НЕ удачное копирование : \"") + Q(work) + QStringLiteral("\" -> \"") +
+           Q(dest) + QLatin1Char('"');
+}
+
+std::string Pattern(std::size_t size) {
+    std::string s(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + i % 23);
+    return s;
 }
 
 }  // namespace perekod::testing

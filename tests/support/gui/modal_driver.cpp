@@ -1,4 +1,4 @@
-#include "tests/gui/modal_driver.h"
+#include "tests/support/gui/modal_driver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -44,18 +44,20 @@ ModalDriver& ModalDriver::Then(Answer answer) {
     return *this;
 }
 
-ModalDriver& ModalDriver::Press(const QString& button_text) {
-    return Then([button_text](QWidget* w) {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (box == nullptr) return;
-        for (QAbstractButton* b : box->buttons()) {
-            if (b->text() == button_text) {
-                b->click();
-                return;
-            }
+void PressButton(QWidget* w, const QString& button_text) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (box == nullptr) return;
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() == button_text) {
+            b->click();
+            return;
         }
-        box->reject();  // no such button: close it, the recorded texts tell the test
-    });
+    }
+    box->reject();  // no such button: close it, the recorded texts tell the test
+}
+
+ModalDriver& ModalDriver::Press(const QString& button_text) {
+    return Then([button_text](QWidget* w) { PressButton(w, button_text); });
 }
 
 ModalDriver& ModalDriver::Key(int key) {
