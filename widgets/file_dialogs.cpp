@@ -47,9 +47,10 @@ int WidestText(const QFontMetrics& metrics, std::initializer_list<QString> texts
 QList<int> NeededColumnWidths(const QTreeView& view, const QString& start_name) {
     const QFontMetrics metrics = view.fontMetrics();
     const QLocale locale = QLocale::system();
-    // An item view leaves this much on either side of a cell's text.
+    // An item view leaves a margin on either side of a cell's text and rounds the text's width
+    // up: a pixel more than the whole advance.
     const int padding =
-        2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1);
+        2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) + 1;
     const int icon = view.iconSize().isValid()
                          ? view.iconSize().width()
                          : view.style()->pixelMetric(QStyle::PM_SmallIconSize);
@@ -100,9 +101,9 @@ class CreatePromptingDialog final : public QFileDialog {
         QHeaderView& header = *view->header();
         const QList<int> need =
             NeededColumnWidths(*view, QFileInfo(selectedFiles().value(0)).fileName());
-        for (int column = 0; column + 1 < kColumns; ++column)
+        for (int column = 0; column < kColumns; ++column)
             header.resizeSection(column, need[column]);
-        // The last column takes the rest; a vertical scroll bar, should the list need one, too.
+        // Room for a vertical scroll bar too, should the list need one.
         int total = view->verticalScrollBar()->sizeHint().width();
         for (const int width : need) total += width;
         const int widest = screen() != nullptr ? screen()->availableGeometry().width() : width();

@@ -6,14 +6,14 @@
 namespace perekod {
 namespace {
 
-constexpr int kBarPadding = 6;      // the title bar's height over the font's
+constexpr int kBarPadding = 8;      // the title bar's height over the font's
 constexpr int kButtonsAndIcon = 4;  // icon, minimise, maximise, close
 constexpr int kEndMargins = 1;      // half a button at either end
 
 }  // namespace
 
 QFont TitleFontEstimate() {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setBold(true);
     return font;
 }

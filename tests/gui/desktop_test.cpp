@@ -113,7 +113,7 @@ class DesktopTest : public QObject {
   private slots:
     void cleanup() { QApplication::closeAllWindows(); }
 
-    // The title bar's estimate: the caption in a bold face of the desktop's title font, and
+    // The title bar's estimate: the caption in a bold face of the desktop's general font, and
     // four squares as high as the bar (icon, minimise, maximise, close) and a margin.
     void title_bar_width_estimate_data() {
         QTest::addColumn<QString>("caption");
@@ -126,14 +126,16 @@ class DesktopTest : public QObject {
         QFETCH(QString, caption);
         const QFont font = TitleFontEstimate();
         QVERIFY(font.bold());
-        QCOMPARE(font.family(), QFontDatabase::systemFont(QFontDatabase::TitleFont).family());
+        QCOMPARE(font.family(), QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+        QCOMPARE(font.pointSizeF(),
+                 QFontDatabase::systemFont(QFontDatabase::GeneralFont).pointSizeF());
         const QFontMetrics metrics(font);
-        const int buttons = 4 * (metrics.height() + 6);
+        const int buttons = 4 * (metrics.height() + 8);
         const int width = TitleBarWidthFor(caption);
         QVERIFY2(width >= metrics.horizontalAdvance(caption) + buttons,
                  qPrintable(QString::number(width)));
         // Not wildly more: one more button's room at most.
-        QVERIFY(width <= metrics.horizontalAdvance(caption) + buttons + metrics.height() + 6);
+        QVERIFY(width <= metrics.horizontalAdvance(caption) + buttons + metrics.height() + 8);
     }
 
     // Every box is at least as wide as its caption's title bar, and centred on the screen.
@@ -344,9 +346,7 @@ class DesktopTest : public QObject {
                 const int need =
                     std::max(static_cast<const QAbstractItemView*>(view)->sizeHintForColumn(column),
                              header.sectionSizeHint(column));
-                const int has = column == 3
-                                    ? view->viewport()->width() - header.sectionViewportPosition(3)
-                                    : header.sectionSize(column);
+                const int has = header.sectionSize(column);
                 if (has < need)
                     problems
                         << QStringLiteral("column %1: %2 px for %3").arg(column).arg(has).arg(need);
