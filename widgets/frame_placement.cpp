@@ -18,7 +18,8 @@ using namespace std::chrono_literals;
 // A change of the frame extents alone sends the window no event, so the follower also looks
 // at every tick.  Reading the extents costs a round trip to the X server only after they changed.
 constexpr auto kTick = 20ms;
-// Done once the frame has been right for this long since the last correction...
+// Done once the frame has been right for this long since the last correction or change of
+// the frame's extents...
 constexpr auto kRest = 500ms;
 // ...and in any case after this long, or after this many corrections: a window manager that
 // keeps the frame elsewhere on purpose wins.
@@ -39,7 +40,7 @@ class FrameFollower final : public QObject {
         connect(&tick_, &QTimer::timeout, this, &FrameFollower::Check);
         tick_.start(kTick);
         since_start_.start();
-        since_correction_.start();
+        since_change_.start();
         Check();
     }
 
@@ -69,15 +70,18 @@ class FrameFollower final : public QObject {
             return;
         }
         const QMargins margins = FrameMargins(window_);
+        if (margins != margins_) {
+            margins_ = margins;
+            since_change_.restart();
+        }
         const QRect frame = window_.geometry().marginsAdded(margins);
         const QRect wanted = target_(window_, frame.size());
         if (frame != wanted && corrections_ < kMostCorrections) {
             ++corrections_;
-            since_correction_.restart();
+            since_change_.restart();
             window_.setGeometry(wanted.marginsRemoved(margins));
         }
-        if (since_correction_.elapsed() >= kRest.count() ||
-            since_start_.elapsed() >= kLongest.count())
+        if (since_change_.elapsed() >= kRest.count() || since_start_.elapsed() >= kLongest.count())
             Finish();
     }
 
@@ -93,7 +97,8 @@ class FrameFollower final : public QObject {
     FrameTarget target_;
     QTimer tick_;
     QElapsedTimer since_start_;
-    QElapsedTimer since_correction_;
+    QElapsedTimer since_change_;
+    QMargins margins_;
     int corrections_ = 0;
     bool done_ = false;
 };

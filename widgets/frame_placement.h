@@ -22,7 +22,8 @@ using FrameTarget = std::function<QRect(const QWidget& window, QSize frame)>;
 QRect MeasuredFrame(const QWidget& window);
 
 // Keeps the frame of the shown, normal-state `window` on `target` until it has rested there
-// for a moment (about half a second after the last correction, a few seconds at most).
+// for a moment (half a second after the last correction or change of the frame's extents, a
+// few seconds at most).  Within that moment a move or resize by the user is undone too.
 // A new call replaces the one still running.
 void KeepFrameOn(QWidget& window, FrameTarget target);
 
