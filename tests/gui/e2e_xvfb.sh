@@ -9,6 +9,9 @@
 #   - every box is at least as wide as its caption in openbox's title font plus the title
 #     bar's buttons, so that openbox does not cut the caption short.
 # Screenshots of the window, the restored window, the open dialog and every box are kept.
+# What the program cannot choose under openbox, and so this test does not ask for: the title
+# font and the buttons (iconify and maximise also on fixed-size boxes), where a box appears for
+# the moment before the program centres it, and the maximised geometry.
 # Usage: e2e_xvfb.sh PEREKOD_EXE SCREENSHOT_DIR
 set -euo pipefail
 # Window titles are matched as UTF-8, whatever locale the caller runs in.
