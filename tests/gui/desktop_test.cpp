@@ -147,7 +147,7 @@ class DesktopTest : public QObject {
         QTest::newRow("plain, short text") << int(BoxKind::kPlain) << program << "Готово";
         QTest::newRow("confirmation") << int(BoxKind::kConfirm) << program << "?";
         QTest::newRow("error report") << int(BoxKind::kErrorReport) << program << "Disk full";
-        QTest::newRow("error report, 63-character caption")
+        QTest::newRow("error report, caption cut at 63 characters")
             << int(BoxKind::kErrorReport)
             << QStringLiteral(
                    "Перекодировщик текстовых файлов: KOI8-R, Windows-1251 и DOS 866, "
