@@ -91,6 +91,9 @@ void PaneLines::Flush() {
 
 TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent), lines_(*this) {
     setReadOnly(true);
+    // Read-only, but with a caret, as any read-only text box: the keyboard moves and selects
+    // (Ctrl+Home, Ctrl+End, Shift+arrows), Ctrl+C copies, Ctrl+A selects all.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -17,8 +17,8 @@
 #include <filesystem>
 
 #include "files/work_file.h"
-#include "tests/gui/gui_fixture.h"
-#include "tests/gui/modal_driver.h"
+#include "tests/support/gui/gui_fixture.h"
+#include "tests/support/gui/modal_driver.h"
 #include "ui/instance_lock.h"
 #include "ui/work_dir.h"
 
@@ -77,11 +77,6 @@ Snapshot Take(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return {};
     return {ReadFileBytes(path), st.st_mode, st.st_uid, st.st_gid, st.st_ino, AclText(path)};
-}
-
-QString CopyFailed(const std::string& work, const std::string& dest) {
-    return QStringLiteral("НЕ удачное копирование : \"") + Q(work) + QStringLiteral("\" -> \"") +
-           Q(dest) + QLatin1Char('"');
 }
 
 mode_t ModeOf(const std::string& path) {
