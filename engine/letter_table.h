@@ -6,11 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/code_page.h"
 #include "line_string.h"
 
 namespace perekod {
-
-enum class CodePage : std::uint8_t { Win1251, Koi8r, Cp866 };
 
 struct LetterRow {
     byte win;
@@ -25,6 +24,14 @@ struct LetterRow {
                 return koi;
             case CodePage::Cp866:
                 return dos;
+            case CodePage::Koi8u:
+            case CodePage::Iso8859_5:
+            case CodePage::MacCyrillic:
+            case CodePage::Utf8:
+            case CodePage::Utf16le:
+            case CodePage::Utf16be:
+            case CodePage::Utf16:
+                break;  // no letter table (HasLetterTable)
         }
         return win;
     }

@@ -93,9 +93,11 @@ std::optional<std::string> IconvReplacing(std::string_view input, const char* fr
     Converter decode(from, "UTF-32LE");
     Converter encode("UTF-32LE", to);
     if (!decode.ok() || !encode.ok()) return std::nullopt;
+    // Pieces are written without a byte-order mark: glibc's UTF-16 is little-endian here.
+    const char* piece = std::string_view(to) == "UTF-16" ? "UTF-16LE" : to;
     const std::optional<std::string> fffd =
-        Iconv(std::string_view("\xFD\xFF\0\0", 4), "UTF-32LE", to);
-    const std::optional<std::string> repl = Iconv(replacement, "ASCII", to);
+        Iconv(std::string_view("\xFD\xFF\0\0", 4), "UTF-32LE", piece);
+    const std::optional<std::string> repl = Iconv(replacement, "ASCII", piece);
     if (!repl) return std::nullopt;
     const std::string& bad_input = fffd ? *fffd : *repl;
 
