@@ -1,20 +1,64 @@
 #include "engine/text_position.h"
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define PEREKOD_HAVE_X86_KERNELS 1
+#endif
+
 namespace perekod {
 
 PositionCounter::PositionCounter(CodePage page, bool big_endian)
     : page_(page), big_endian_(big_endian) {}
 
+namespace {
+
+// The line ends of `p`: LF and CR bytes less the CR LF pairs (`after_cr`: the byte before p
+// was a CR).
+std::uint64_t CountLineEndsScalar(const byte* p, std::size_t n, bool after_cr) {
+    std::uint64_t ends = 0;
+    bool cr = after_cr;
+    for (std::size_t i = 0; i < n; ++i) {
+        ends += std::uint64_t{p[i] == '\r'} + std::uint64_t{p[i] == '\n' && !cr};
+        cr = p[i] == '\r';
+    }
+    return ends;
+}
+
+#ifdef PEREKOD_HAVE_X86_KERNELS
+__attribute__((target("avx2,popcnt"))) std::uint64_t CountLineEndsAvx2(const byte* p, std::size_t n,
+                                                                       bool after_cr) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    std::uint64_t ends = 0;
+    std::uint32_t carry = after_cr ? 1u : 0u;  // a CR just before this block
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const auto lfs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+        const auto crs = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, cr)));
+        const std::uint32_t paired = lfs & ((crs << 1) | carry);
+        ends += static_cast<std::uint64_t>(__builtin_popcount(crs)) +
+                static_cast<std::uint64_t>(__builtin_popcount(lfs & ~paired));
+        carry = crs >> 31;
+    }
+    return ends + CountLineEndsScalar(p + i, n - i, i > 0 ? p[i - 1] == '\r' : after_cr);
+}
+#endif
+
+std::uint64_t CountLineEnds(const byte* p, std::size_t n, bool after_cr) {
+#ifdef PEREKOD_HAVE_X86_KERNELS
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return CountLineEndsAvx2(p, n, after_cr);
+#endif
+    return CountLineEndsScalar(p, n, after_cr);
+}
+
+}  // namespace
+
 void PositionCounter::AdvanceBytes(State& s, const byte* p, std::size_t n, bool utf8) {
     if (n == 0) return;
-    // Line ends in bulk (simple loops the compiler vectorises), then the tail of the last line.
-    std::uint64_t ends = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        ends += std::uint64_t{p[i] == '\n'} + std::uint64_t{p[i] == '\r'};
-    std::uint64_t pairs = s.after_cr && p[0] == '\n';
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        pairs += std::uint64_t{p[i] == '\r' && p[i + 1] == '\n'};
-    s.line += ends - pairs;
+    s.line += CountLineEnds(p, n, s.after_cr);
+    // The characters of the last line, after its last line end in `p`.
     std::size_t tail = n;
     while (tail > 0 && p[tail - 1] != '\n' && p[tail - 1] != '\r') --tail;
     std::uint64_t chars = 0;

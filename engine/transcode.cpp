@@ -134,8 +134,10 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
             const char32_t c = (*source_table_)[b];
             if (c == kNoChar) continue;
             byte bytes[4] = {};
-            utf8_length_[b] = static_cast<std::uint8_t>(EncodeUtf8(c, bytes));
-            std::memcpy(&utf8_of_[b], bytes, 4);
+            const std::size_t length = EncodeUtf8(c, bytes);
+            std::uint32_t packed = 0;
+            std::memcpy(&packed, bytes, 4);
+            utf8_entries_[b] = (std::uint64_t{length} << 32) | packed;
         }
     } else if (options.from == CodePage::Utf8 && IsSingleByte(options.to)) {
         path_ = Path::Utf8ToSingle;
@@ -473,6 +475,9 @@ std::size_t Transcoder::SingleToSingle(const byte* p, std::size_t n) {
 }
 
 std::size_t Transcoder::SingleToUtf8(const byte* p, std::size_t n) {
+    // One entry a byte: its UTF-8 bytes in the low 32 bits, their number above (0: a byte
+    // the page leaves undefined).  Written 4 bytes at a time, the cursor moved by the number.
+    const std::uint64_t* table = utf8_entries_.data();
     std::size_t done = 0;
     while (done < n) {
         const std::size_t m = std::min(n - done, kPiece);
@@ -480,27 +485,33 @@ std::size_t Transcoder::SingleToUtf8(const byte* p, std::size_t n) {
         byte* o = out_.cursor();
         const byte* s = p + done;
         std::size_t i = 0;
-        while (i < m) {
-            if (i + 16 <= m) {
-                std::uint64_t a, b;
-                std::memcpy(&a, s + i, 8);
-                std::memcpy(&b, s + i + 8, 8);
-                if (((a | b) & 0x8080808080808080ULL) == 0) {
-                    std::memcpy(o, s + i, 16);
-                    o += 16;
-                    i += 16;
-                    continue;
-                }
+        while (i + 8 <= m) {
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                std::memcpy(o, &word, 8);
+                o += 8;
+                i += 8;
+                continue;
             }
-            const std::size_t end = std::min(m, i + 16);
-            for (; i < end; ++i) {
-                const byte c = s[i];
-                const std::uint8_t length = utf8_length_[c];
-                if (length == 0) break;
-                std::memcpy(o, &utf8_of_[c], 4);
-                o += length;
+            std::uint64_t e[8];
+            std::uint64_t all = ~std::uint64_t{0};
+            for (int k = 0; k < 8; ++k) {
+                e[k] = table[s[i + static_cast<std::size_t>(k)]];
+                all &= e[k] | (e[k] >> 1) | (e[k] >> 2);  // the number is 1..3 unless undefined
             }
-            if (i < end) break;
+            if ((all & (std::uint64_t{1} << 32)) == 0) break;
+            for (int k = 0; k < 8; ++k) {
+                std::memcpy(o, &e[k], 4);
+                o += e[k] >> 32;
+            }
+            i += 8;
+        }
+        for (; i < m; ++i) {
+            const std::uint64_t e = table[s[i]];
+            if ((e >> 32) == 0) break;
+            std::memcpy(o, &e, 4);
+            o += e >> 32;
         }
         out_.set_cursor(o);
         done += i;

@@ -143,8 +143,7 @@ class Transcoder final : public ByteSink {
     std::array<byte, 256> map_{};    // SingleToSingle
     std::array<bool, 256> stops_{};  // SingleToSingle: bytes that need a decision
     bool any_stop_ = false;
-    std::array<std::uint32_t, 256> utf8_of_{};     // SingleToUtf8: the bytes, packed
-    std::array<std::uint8_t, 256> utf8_length_{};  // 0: an undefined byte
+    std::array<std::uint64_t, 256> utf8_entries_{};  // SingleToUtf8: bytes, and their number
     std::array<std::int16_t, 0x800> byte_of_{};    // Utf8ToSingle: U+0000..U+07FF, -1 none
     const std::array<char32_t, 256>* source_table_ = nullptr;
 

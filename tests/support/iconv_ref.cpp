@@ -86,6 +86,16 @@ std::optional<std::string> Iconv(std::string_view input, const char* from, const
     return out;
 }
 
+std::optional<std::size_t> IconvRefusal(std::string_view input, const char* from, const char* to) {
+    Converter cd(from, to);
+    if (!cd.ok()) return 0;
+    const std::size_t size = input.size();
+    std::string out;
+    int err = 0;
+    if (Step(cd.get(), input, out, err)) return std::nullopt;
+    return size - input.size();
+}
+
 std::optional<std::string> IconvReplacing(std::string_view input, const char* from, const char* to,
                                           std::string_view replacement) {
     // Decode to UTF-32 first, so that "invalid input" and "no place in the target" are told

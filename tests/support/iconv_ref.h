@@ -16,6 +16,10 @@ const char* IconvName(CodePage page);
 // character (or cannot open the pair).
 std::optional<std::string> Iconv(std::string_view input, const char* from, const char* to);
 
+// The offset of the first input byte iconv refuses (an invalid or cut sequence, or a
+// character the target lacks); nullopt where it takes it all.
+std::optional<std::size_t> IconvRefusal(std::string_view input, const char* from, const char* to);
+
 // Converts `input` as perekod's replace policy does, with iconv doing the work: a character
 // the target lacks becomes `replacement`; input that is invalid (or a byte the source page
 // leaves undefined) becomes U+FFFD where the target has it, else `replacement`.
