@@ -21,6 +21,15 @@ void RemovePendingAndDie(int signal_number) {
     ::raise(signal_number);
 }
 
+// A mapped input that shrinks under the reader ends the run here (SIGBUS): no partial output
+// is left, and the reason is told.
+void RemovePendingAndFail(int) {
+    if (char* path = g_pending.load()) ::unlink(path);
+    static const char kMessage[] = "perekod-cli: an input file shrank while it was read\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    ::_exit(1);
+}
+
 }  // namespace
 
 void InstallInterruptCleanup() {
@@ -30,6 +39,10 @@ void InstallInterruptCleanup() {
     sigemptyset(&action.sa_mask);
     for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
         ::sigaction(signal_number, &action, nullptr);
+    struct sigaction fault {};
+    fault.sa_handler = RemovePendingAndFail;
+    sigemptyset(&fault.sa_mask);
+    ::sigaction(SIGBUS, &fault, nullptr);
 }
 
 void SetPendingTempFile(const std::string& path) {

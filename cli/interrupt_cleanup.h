@@ -7,7 +7,8 @@
 namespace perekod::cli {
 
 // Installs the handlers for SIGINT, SIGTERM, SIGHUP and SIGQUIT.  Each removes the pending
-// temporary file, then ends the process by the same signal.
+// temporary file, then ends the process by the same signal.  SIGBUS (a mapped input that
+// shrank) removes it too, says so and exits with status 1.
 void InstallInterruptCleanup();
 
 void SetPendingTempFile(const std::string& path);

@@ -6,21 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "engine/streams.h"
 #include "file_identity.h"
 #include "options.h"
-#include "recode.h"
-#include "streams.h"
 
 namespace perekod::cli {
 
 enum ExitStatus : int {
     kExitSuccess = 0,
-    kExitFailure = 1,  // an input or the output failed
-    kExitUsage = 2,    // bad options, an unknown code page or direction
+    kExitFailure = 1,  // an input or the output failed, or the run stopped at a character
+    kExitUsage = 2,    // bad options, an unknown code page
 };
 
-// The read buffer of each input.  Large reads keep the system calls per byte few; the
-// memory stays small and fixed.
+// The read buffer of each input that is not mapped.  Large reads keep the system calls per
+// byte few; the memory stays small and fixed.
 inline constexpr std::size_t kCliReadBuffer = 128 * 1024;
 
 struct Console {
@@ -31,13 +30,12 @@ struct Console {
     // output that is also an input is refused.
     std::optional<FileIdentity> in_file = std::nullopt;
     std::optional<FileIdentity> out_file = std::nullopt;
+    // Whether regular files may be read through a mapping (tests of read failures say no).
+    bool map_files = true;
 };
 
 // Runs the tool on the arguments that follow its name; returns the exit status.
 int RunCli(const std::vector<std::string>& args, Console& console,
            std::size_t read_buffer = kCliReadBuffer);
-
-// The conversion that recodes text in the given direction.
-Conversion ConversionFor(Direction direction);
 
 }  // namespace perekod::cli

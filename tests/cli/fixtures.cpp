@@ -4,11 +4,11 @@
 
 namespace perekod::cli::testing {
 
-std::string InPage(Charset page, const std::string& utf8) {
+std::string InPage(CodePage page, const std::string& utf8) {
     switch (page) {
-        case Charset::Koi8r:
+        case CodePage::Koi8r:
             return perekod::testing::Koi(utf8);
-        case Charset::Cp866:
+        case CodePage::Cp866:
             return perekod::testing::Dos(utf8);
         default:
             return perekod::testing::Win(utf8);
@@ -22,7 +22,7 @@ std::string EveryByteLine() {
     return line + "\r\n";
 }
 
-ByteTable ExpectedTable(Charset from, Charset to) {
+ByteTable ExpectedTable(CodePage from, CodePage to) {
     ByteTable table{};
     for (int b = 0; b < 256; ++b)
         table[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);
