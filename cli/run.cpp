@@ -138,6 +138,13 @@ class Recoder {
         bool input_failed = false;
         for (const std::string& input : options_.inputs) {
             const Outcome outcome = RecodeInput(input, sink);
+            if (outcome == Outcome::Stopped && !file) {
+                // On standard output, what came before the stop is written, as iconv does.
+                try {
+                    if (transcoder_) transcoder_->Flush();
+                } catch (const IoError&) {
+                }
+            }
             if (outcome == Outcome::OutputFailed || outcome == Outcome::Stopped)
                 return kExitFailure;  // `file` discards itself
             input_failed = input_failed || outcome == Outcome::InputFailed;
