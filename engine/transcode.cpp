@@ -8,6 +8,7 @@
 #include "engine/codepage_tables.h"
 #include "engine/reverse_table.h"
 #include "engine/utf8.h"
+#include "engine/utf8_vector.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -105,7 +106,8 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
       line_ends_(MakeLineEnds(options, out, custom_)),
       out_buffer_(kOutputBuffer),
       out_(line_ends_ ? *line_ends_ : out, {out_buffer_.data(), out_buffer_.size()}),
-      source_name_(CanonicalName(options.from)) {
+      source_name_(CanonicalName(options.from)),
+      vector_(HaveVectorLoops()) {
     const bool custom = custom_;
     if (custom) {
         encoder_ = std::move(target);
@@ -132,12 +134,18 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
         path_ = Path::SingleToUtf8;
         for (unsigned b = 0; b < 256; ++b) {
             const char32_t c = (*source_table_)[b];
+            if (b >= 0x80) two_byte_.other_rows[b & 15] |= static_cast<byte>(1u << ((b >> 4) - 8));
             if (c == kNoChar) continue;
             byte bytes[4] = {};
             const std::size_t length = EncodeUtf8(c, bytes);
             std::uint32_t packed = 0;
             std::memcpy(&packed, bytes, 4);
             utf8_entries_[b] = (std::uint64_t{length} << 32) | packed;
+            two_byte_.lead[b] = bytes[0];
+            two_byte_.trail[b] = bytes[1];
+            two_byte_.entries[b] = utf8_entries_[b];
+            if (length <= 2)
+                two_byte_.other_rows[b & 15] &= static_cast<byte>(~(1u << ((b >> 4) - 8)));
         }
     } else if (options.from == CodePage::Utf8 && IsSingleByte(options.to)) {
         path_ = Path::Utf8ToSingle;
@@ -486,6 +494,10 @@ std::size_t Transcoder::SingleToUtf8(const byte* p, std::size_t n) {
         const byte* s = p + done;
         std::size_t i = 0;
         while (i + 8 <= m) {
+            if (vector_ && i == 0) {
+                i += SingleToUtf8Vector(two_byte_, s, m, o);
+                if (i + 8 > m) break;
+            }
             std::uint64_t word;
             std::memcpy(&word, s + i, 8);
             if ((word & 0x8080808080808080ULL) == 0) {
@@ -529,6 +541,11 @@ std::size_t Transcoder::Utf8ToSingle(const byte* p, std::size_t n) {
         const byte* s = p + done;
         std::size_t i = 0;
         while (i < m) {
+            if (vector_) {
+                // Blocks of 16 where they are plain; what stops them, one character here.
+                i += Utf8ToSingleVector(byte_of_.data(), s + i, m - i, o);
+                if (i == m) break;
+            }
             const byte b = s[i];
             if (b < 0x80) {
                 if (i + 16 <= m) {

@@ -22,6 +22,7 @@
 #include "engine/page_buffer.h"
 #include "engine/streams.h"
 #include "engine/text_position.h"
+#include "engine/utf8_vector.h"
 
 namespace perekod {
 
@@ -144,7 +145,9 @@ class Transcoder final : public ByteSink {
     std::array<bool, 256> stops_{};  // SingleToSingle: bytes that need a decision
     bool any_stop_ = false;
     std::array<std::uint64_t, 256> utf8_entries_{};  // SingleToUtf8: bytes, and their number
-    std::array<std::int16_t, 0x800> byte_of_{};    // Utf8ToSingle: U+0000..U+07FF, -1 none
+    TwoByteUtf8Table two_byte_;                      // SingleToUtf8, 32 bytes at a time
+    bool vector_;
+    std::array<std::int16_t, 0x800> byte_of_{};  // Utf8ToSingle: U+0000..U+07FF, -1 none
     const std::array<char32_t, 256>* source_table_ = nullptr;
 
     // The current text.
