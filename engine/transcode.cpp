@@ -152,6 +152,7 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
         const ReverseTable& reverse = ReverseTableOf(options.to);
         for (char32_t c = 0; c < byte_of_.size(); ++c)
             byte_of_[c] = static_cast<std::int16_t>(reverse.ByteOf(c));
+        two_byte_lookup_ = MakeTwoByteLookup(byte_of_.data());
     } else if (options.from == CodePage::Utf8 && options.to == CodePage::Utf8) {
         path_ = Path::Utf8ToUtf8;
     }
@@ -536,14 +537,14 @@ std::size_t Transcoder::Utf8ToSingle(const byte* p, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         const std::size_t m = std::min(n - done, kPiece);
-        out_.Ensure(m + 16);
+        out_.Ensure(m + 32);
         byte* o = out_.cursor();
         const byte* s = p + done;
         std::size_t i = 0;
         while (i < m) {
             if (vector_) {
                 // Blocks of 16 where they are plain; what stops them, one character here.
-                i += Utf8ToSingleVector(byte_of_.data(), s + i, m - i, o);
+                i += Utf8ToSingleVector32(two_byte_lookup_, s + i, m - i, o);
                 if (i == m) break;
             }
             const byte b = s[i];

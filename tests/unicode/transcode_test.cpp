@@ -2,6 +2,7 @@
 // invalid input, the byte-order marks, and reads cut at every position.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,38 @@ TEST(Transcode, AllOfUnicodeBetweenTheUnicodePagesAgreesWithIconv) {
             const testing::Transcoded got = Transcode(text, Pair(from, to), 4093);
             EXPECT_EQ(got.error, std::nullopt);
             EXPECT_EQ(got.output, testing::Iconv(text, IconvName(from), IconvName(to)));
+        }
+    }
+}
+
+// Long runs go through the vector loops (blocks of 16 and 32 bytes): mixtures of ASCII, the
+// pages' characters and characters without a byte, at every alignment.
+TEST(Transcode, LongMixedRunsAgreeWithIconv) {
+    const std::u32string& chars = testing::CodePointsOfThePages();
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 6; ++round) {
+        std::u32string text;
+        while (text.size() < 6000) {
+            const auto kind = rng() % (round % 2 == 0 ? 6u : 8u);  // even rounds: plain
+            // Mostly letters and ASCII, as Russian text is; now and then anything.
+            if (kind < 3)
+                text += static_cast<char32_t>(0x410 + rng() % 64);
+            else if (kind < 6)
+                text += static_cast<char32_t>(0x20 + rng() % 95);
+            else if (kind == 6)
+                text += chars[rng() % chars.size()];
+            else
+                text += U"\u00AB\u2014\u0451\u20AC\U0001F600"[rng() % 5];
+        }
+        const std::string utf8 = testing::EncodeByIconv(text, CodePage::Utf8);
+        for (CodePage to : SingleBytePages()) {
+            SCOPED_TRACE(std::string(CanonicalName(to)) + " round " + std::to_string(round));
+            const std::optional<std::string> want =
+                testing::IconvReplacing(utf8, "UTF-8", IconvName(to), "?");
+            EXPECT_EQ(Transcode(utf8, Replacing(CodePage::Utf8, to), 4096 + 7).output, want);
+            // And back from the page to UTF-8.
+            EXPECT_EQ(Transcode(*want, Pair(to, CodePage::Utf8)).output,
+                      testing::Iconv(*want, IconvName(to), "UTF-8"));
         }
     }
 }
