@@ -544,7 +544,8 @@ std::size_t Transcoder::Utf8ToSingle(const byte* p, std::size_t n) {
         while (i < m) {
             if (vector_) {
                 // Blocks of 16 where they are plain; what stops them, one character here.
-                i += Utf8ToSingleVector32(two_byte_lookup_, s + i, m - i, o);
+                i += Utf8ToSingleVector32(two_byte_lookup_, ReverseTableOf(options_.to), s + i,
+                                          m - i, o);
                 if (i == m) break;
             }
             const byte b = s[i];

@@ -1,5 +1,7 @@
 #include "engine/utf8_vector.h"
 
+#include "engine/utf8.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define PEREKOD_HAVE_X86_KERNELS 1
@@ -208,7 +210,8 @@ __attribute__((target("avx2,bmi"))) std::size_t Utf8ToSingleVector(const std::in
 }
 
 __attribute__((target("avx2,bmi,popcnt"))) std::size_t Utf8ToSingleVector32(
-    const TwoByteLookup& lookup, const byte* p, std::size_t n, byte*& out) {
+    const TwoByteLookup& lookup, const ReverseTable& reverse, const byte* p, std::size_t n,
+    byte*& out) {
     __m256i rows[12];
     for (unsigned k = 0; k < 12; ++k)
         rows[k] = _mm256_broadcastsi128_si256(
@@ -254,44 +257,61 @@ __attribute__((target("avx2,bmi,popcnt"))) std::size_t Utf8ToSingleVector32(
         if (bad != 0) {
             size = static_cast<unsigned>(__builtin_ctz(bad));
             if (size > 0 && ((leads >> (size - 1)) & 1)) --size;
-            if (size == 0) break;
         }
-        // The row of each continuation: 4 x the lead (C2 0, D0 1, D1 2) + its bits 4-5.
-        const __m256i lead_row = _mm256_or_si256(_mm256_and_si256(is_d0, _mm256_set1_epi8(4)),
-                                                 _mm256_and_si256(is_d1, _mm256_set1_epi8(8)));
-        const __m256i row =
-            _mm256_add_epi8(lead_row, _mm256_and_si256(_mm256_srli_epi16(v, 4), three));
-        const __m256i lo = _mm256_and_si256(v, low);
-        __m256i mapped = zero;
-        for (unsigned k = 0; k < 12; ++k)
-            mapped =
-                _mm256_blendv_epi8(mapped, _mm256_shuffle_epi8(rows[k], lo),
-                                   _mm256_cmpeq_epi8(row, _mm256_set1_epi8(static_cast<char>(k))));
-        const unsigned in_block = size == 32 ? ~0u : (1u << size) - 1;
-        const auto missing =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(mapped, zero))) & conts &
-            in_block;
-        if (missing != 0) {
-            // A character without a byte: take what comes before it, the scalar loop decides.
-            size = static_cast<unsigned>(__builtin_ctz(missing)) - 1;  // at its lead
-            if (size == 0) break;
-        }
-        const __m256i bytes =
-            _mm256_blendv_epi8(mapped, v, _mm256_cmpgt_epi8(zero, _mm256_xor_si256(v, cont_bits)));
-        const unsigned keep = (ascii | conts) & (size == 32 ? ~0u : (1u << size) - 1);
-        const __m128i halves[2] = {_mm256_castsi256_si128(bytes),
-                                   _mm256_extracti128_si256(bytes, 1)};
-        for (unsigned g = 0; g < 4; ++g) {
-            const unsigned mask = (keep >> (8 * g)) & 0xFF;
-            __m128i shuffle =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kPacking.shuffle[mask].data()));
-            if (g & 1) shuffle = _mm_add_epi8(shuffle, _mm_set1_epi8(8));
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                             _mm_shuffle_epi8(halves[g / 2], shuffle));
-            o += __builtin_popcount(mask);
+        if (size > 0) {
+            // The row of each continuation: 4 x the lead (C2 0, D0 1, D1 2) + its bits 4-5.
+            const __m256i lead_row = _mm256_or_si256(_mm256_and_si256(is_d0, _mm256_set1_epi8(4)),
+                                                     _mm256_and_si256(is_d1, _mm256_set1_epi8(8)));
+            const __m256i row =
+                _mm256_add_epi8(lead_row, _mm256_and_si256(_mm256_srli_epi16(v, 4), three));
+            const __m256i lo = _mm256_and_si256(v, low);
+            // Each continuation takes its byte from its row.  Russian letters need the rows of
+            // D0 and the first two of D1; the others are looked at only where they occur.
+            const auto rare = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(
+                                  is_c2, _mm256_cmpgt_epi8(row, _mm256_set1_epi8(9))))) &
+                              conts;
+            __m256i mapped = zero;
+            for (unsigned k = 4; k < 10; ++k)
+                mapped = _mm256_blendv_epi8(
+                    mapped, _mm256_shuffle_epi8(rows[k], lo),
+                    _mm256_cmpeq_epi8(row, _mm256_set1_epi8(static_cast<char>(k))));
+            if (rare != 0) {
+                for (unsigned k : {0u, 1u, 2u, 3u, 10u, 11u})
+                    mapped = _mm256_blendv_epi8(
+                        mapped, _mm256_shuffle_epi8(rows[k], lo),
+                        _mm256_cmpeq_epi8(row, _mm256_set1_epi8(static_cast<char>(k))));
+            }
+            const unsigned in_block = size == 32 ? ~0u : (1u << size) - 1;
+            const auto missing =
+                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(mapped, zero))) &
+                conts & in_block;
+            if (missing != 0) {
+                // A character without a byte: take what comes before it, the scalar loop decides.
+                size = static_cast<unsigned>(__builtin_ctz(missing)) - 1;  // at its lead
+            }
+            const __m256i bytes = _mm256_blendv_epi8(
+                mapped, v, _mm256_cmpgt_epi8(zero, _mm256_xor_si256(v, cont_bits)));
+            const unsigned keep = (ascii | conts) & (size == 32 ? ~0u : (1u << size) - 1);
+            const __m128i halves[2] = {_mm256_castsi256_si128(bytes),
+                                       _mm256_extracti128_si256(bytes, 1)};
+            for (unsigned g = 0; g < 4; ++g) {
+                const unsigned mask = (keep >> (8 * g)) & 0xFF;
+                __m128i shuffle = _mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(kPacking.shuffle[mask].data()));
+                if (g & 1) shuffle = _mm_add_epi8(shuffle, _mm_set1_epi8(8));
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                                 _mm_shuffle_epi8(halves[g / 2], shuffle));
+                o += __builtin_popcount(mask);
+            }
         }
         i += size;
-        if (size < 32) break;
+        if (size == 32) continue;
+        // One character the block could not take (a longer sequence, say), then on.
+        const Sequence seq = DecodeUtf8(p + i, n - i);
+        const int b = seq.status == SequenceStatus::Ok ? reverse.ByteOf(seq.code_point) : -1;
+        if (b < 0) break;
+        *o++ = static_cast<byte>(b);
+        i += seq.length;
     }
     out = o;
     return i;
@@ -311,7 +331,8 @@ std::size_t Utf8ToSingleVector(const std::int16_t*, const byte*, std::size_t, by
     return 0;
 }
 
-std::size_t Utf8ToSingleVector32(const TwoByteLookup&, const byte*, std::size_t, byte*&) {
+std::size_t Utf8ToSingleVector32(const TwoByteLookup&, const ReverseTable&, const byte*,
+                                 std::size_t, byte*&) {
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/line_string.h"
+#include "engine/reverse_table.h"
 
 namespace perekod {
 
@@ -41,9 +42,10 @@ TwoByteLookup MakeTwoByteLookup(const std::int16_t* byte_of);
 
 // UTF-8 to a single-byte page, 32 bytes at a time while they are ASCII and sequences that
 // `lookup` holds, with a byte in the page; stops before the first other character (at a
-// character boundary).  Writes at `out` (room for n + 32) and moves it on.
-std::size_t Utf8ToSingleVector32(const TwoByteLookup& lookup, const byte* p, std::size_t n,
-                                 byte*& out);
+// character boundary); a character between blocks that `lookup` lacks goes by `reverse`, one
+// at a time.  Writes at `out` (room for n + 32) and moves it on.
+std::size_t Utf8ToSingleVector32(const TwoByteLookup& lookup, const ReverseTable& reverse,
+                                 const byte* p, std::size_t n, byte*& out);
 
 // UTF-8 to a single-byte page, 16 bytes at a time while they are ASCII and two-byte
 // sequences: `byte_of` maps U+0000..U+07FF to the page's byte, -1 where it has none.  Stops
