@@ -110,7 +110,7 @@ enum class Outcome { Done, InputFailed, OutputFailed, Stopped };
 class Recoder {
   public:
     Recoder(const Options& options, Console& console, std::size_t read_buffer)
-        : options_(options), console_(console), read_buffer_(read_buffer), buffers_(read_buffer) {}
+        : options_(options), console_(console), buffers_(read_buffer) {}
 
     int Run() {
         if (!OutputIsNoInput()) return kExitFailure;
@@ -276,7 +276,6 @@ class Recoder {
 
     const Options& options_;
     Console& console_;
-    std::size_t read_buffer_;
     RecodeBuffers buffers_;
     ByteSink* sink_ = nullptr;
     std::optional<Transcoder> transcoder_;

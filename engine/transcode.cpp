@@ -144,7 +144,7 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
             two_byte_.lead[b] = bytes[0];
             two_byte_.trail[b] = bytes[1];
             two_byte_.entries[b] = utf8_entries_[b];
-            if (length <= 2)
+            if (length <= 2 && b >= 0x80)
                 two_byte_.other_rows[b & 15] &= static_cast<byte>(~(1u << ((b >> 4) - 8)));
         }
     } else if (options.from == CodePage::Utf8 && IsSingleByte(options.to)) {

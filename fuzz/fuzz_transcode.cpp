@@ -90,24 +90,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t mark = DroppedMark(body, from);
     const std::string_view rest = body.substr(mark);
     if (!replace && !approx) {
-        const std::optional<std::string> want = testing::Iconv(rest, ifrom, ito);
-        if (want.has_value()) {
+        // glibc passes the old five- and six-byte forms from UTF-8 to UTF-8 (through its UCS-4);
+        // to UTF-16 it decodes UTF-8 by the standard, so that says where UTF-8 input is bad.
+        std::optional<std::size_t> stop = testing::IconvRefusal(rest, ifrom, ito);
+        if (from == CodePage::Utf8) {
+            const std::optional<std::size_t> bad = testing::IconvRefusal(rest, ifrom, "UTF-16LE");
+            if (bad && (!stop || *bad < *stop)) stop = bad;
+        }
+        if (!stop) {
+            const std::optional<std::string> want = testing::Iconv(rest, ifrom, ito);
             if (run.stopped) Fail("stopped where iconv takes the input", from, to);
             // glibc's UTF-16 writes no mark for an empty text; ours is written with the
             // first byte of input.
             const bool mark_only =
-                to == CodePage::Utf16 && want->empty() && run.output == "\xFF\xFE";
-            if (run.output != *want && !mark_only) Fail("output differs from iconv", from, to);
+                to == CodePage::Utf16 && want && want->empty() && run.output == "\xFF\xFE";
+            if (run.output != want && !mark_only) Fail("output differs from iconv", from, to);
         } else {
             if (!run.stopped) Fail("went on where iconv refuses", from, to);
-            const std::optional<std::size_t> at = testing::IconvRefusal(rest, ifrom, ito);
-            if (!at || run.incident.offset != *at + mark)
-                Fail("stopped elsewhere than iconv", from, to);
+            if (run.incident.offset != *stop + mark) Fail("stopped elsewhere than iconv", from, to);
         }
     }
     if (replace && !approx) {
         if (run.stopped) Fail("stopped with --replace", from, to);
-        const bool comparable = from != CodePage::Utf8 || testing::Iconv(rest, ifrom, "UTF-32LE");
+        const bool comparable = from != CodePage::Utf8 || testing::Iconv(rest, ifrom, "UTF-16LE");
         if (comparable) {
             const std::optional<std::string> want = testing::IconvReplacing(rest, ifrom, ito, "?");
             const bool mark_only = to == CodePage::Utf16 && want && want->empty();
