@@ -14,8 +14,10 @@ namespace {
 class Window {
   public:
     Window(int fd, off_t offset, std::size_t size)
-        : size_(size),
-          base_(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, offset)) {}
+        : size_(size), base_(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, offset)) {
+        if (ok())
+            ::madvise(base_, size, MADV_WILLNEED);  // read ahead, without faulting each page in
+    }
     ~Window() {
         if (ok()) ::munmap(base_, size_);
     }

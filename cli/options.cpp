@@ -41,7 +41,7 @@ enum class Id {
 };
 enum class Argument { None, Required, Optional };
 
-struct OptionSpec {
+struct KnownOption {
     Id id;
     char short_name;  // 0: none
     std::string_view long_name;
@@ -49,7 +49,7 @@ struct OptionSpec {
     std::string_view value_kind;
 };
 
-constexpr std::array<OptionSpec, 12> kOptions = {{
+constexpr std::array<KnownOption, 12> kOptions = {{
     {Id::From, 'f', "from", Argument::Required, "a code page name"},
     {Id::To, 't', "to", Argument::Required, "a code page name"},
     {Id::Output, 'o', "output", Argument::Required, "a file name"},
@@ -64,11 +64,11 @@ constexpr std::array<OptionSpec, 12> kOptions = {{
     {Id::Desktop, 0, "desktop", Argument::None, ""},
 }};
 
-std::string Spelling(const OptionSpec& spec) {
+std::string Spelling(const KnownOption& known) {
     std::string text;
-    if (spec.short_name != 0) text = std::string("-") + spec.short_name + " (";
-    text += "--" + std::string(spec.long_name);
-    if (spec.short_name != 0) text += ")";
+    if (known.short_name != 0) text = std::string("-") + known.short_name + " (";
+    text += "--" + std::string(known.long_name);
+    if (known.short_name != 0) text += ")";
     return text;
 }
 
@@ -78,16 +78,16 @@ struct Parser {
     bool help = false, version = false, list = false, desktop = false;
 
     // Takes one option with its value; returns an error message or nothing.
-    std::optional<std::string> Take(const OptionSpec& spec, std::optional<std::string> value) {
+    std::optional<std::string> Take(const KnownOption& known, std::optional<std::string> value) {
         const auto once = [&](std::optional<std::string>& slot) -> std::optional<std::string> {
             if (slot.has_value() && *slot != *value)
-                return "option " + Spelling(spec) + " is given twice";
+                return "option " + Spelling(known) + " is given twice";
             if (value->empty())
-                return "option " + Spelling(spec) + " needs " + std::string(spec.value_kind);
+                return "option " + Spelling(known) + " needs " + std::string(known.value_kind);
             slot = std::move(value);
             return std::nullopt;
         };
-        switch (spec.id) {
+        switch (known.id) {
             case Id::From:
                 return once(from);
             case Id::To:
@@ -235,16 +235,16 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
             const std::size_t eq = arg.find('=');
             const std::string_view name = std::string_view(arg).substr(
                 2, eq == std::string::npos ? std::string::npos : eq - 2);
-            const OptionSpec* match = nullptr;
+            const KnownOption* match = nullptr;
             int matches = 0;
-            for (const OptionSpec& spec : kOptions) {
-                if (spec.long_name == name) {
-                    match = &spec;
+            for (const KnownOption& known : kOptions) {
+                if (known.long_name == name) {
+                    match = &known;
                     matches = 1;
                     break;
                 }
-                if (!name.empty() && spec.long_name.starts_with(name)) {
-                    match = &spec;
+                if (!name.empty() && known.long_name.starts_with(name)) {
+                    match = &known;
                     ++matches;
                 }
             }
@@ -267,24 +267,24 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         } else {
             // Bundled short options: flags, and at most one that takes a value, last.
             for (std::size_t k = 1; k < arg.size() && !error; ++k) {
-                const auto spec =
-                    std::find_if(kOptions.begin(), kOptions.end(), [&](const OptionSpec& s) {
+                const auto known =
+                    std::find_if(kOptions.begin(), kOptions.end(), [&](const KnownOption& s) {
                         return s.short_name != 0 && s.short_name == arg[k];
                     });
-                if (spec == kOptions.end())
+                if (known == kOptions.end())
                     return UsageError{"unknown option '-" + std::string(1, arg[k]) + "'"};
-                if (spec->argument == Argument::None) {
-                    error = p.Take(*spec, std::nullopt);
+                if (known->argument == Argument::None) {
+                    error = p.Take(*known, std::nullopt);
                     continue;
                 }
                 std::string value = arg.substr(k + 1);
                 if (value.empty()) {
                     if (i + 1 == args.size())
                         return UsageError{"option -" + std::string(1, arg[k]) + " needs " +
-                                          std::string(spec->value_kind)};
+                                          std::string(known->value_kind)};
                     value = args[++i];
                 }
-                error = p.Take(*spec, std::move(value));
+                error = p.Take(*known, std::move(value));
                 break;
             }
         }
