@@ -129,7 +129,9 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
             map_[b] = static_cast<byte>(to < 0 ? static_cast<int>(b) : to);
             stops_[b] = to < 0;
             any_stop_ = any_stop_ || to < 0;
+            if (to < 0 && b >= 0x80) stop_rows_[b & 15] |= static_cast<byte>(1u << ((b >> 4) - 8));
         }
+        if (options.unmappable != OnUnmappable::Stop) SubstituteBytes(reverse);
     } else if (IsSingleByte(options.from) && options.to == CodePage::Utf8) {
         path_ = Path::SingleToUtf8;
         for (unsigned b = 0; b < 256; ++b) {
@@ -172,6 +174,33 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
 }
 
 Transcoder::~Transcoder() = default;
+
+// Between two single-byte pages the text for each character the target lacks is the same
+// every time: worked out once, it is written inside the byte loop (after the first, which
+// the summary names and One() takes).
+void Transcoder::SubstituteBytes(const ReverseTable& reverse) {
+    const auto bytes_of = [&](std::u32string_view text, std::string& out) {
+        out.clear();
+        for (char32_t c : text) {
+            const int b = reverse.ByteOf(c);
+            if (b < 0) return false;
+            out += static_cast<char>(b);
+        }
+        return true;
+    };
+    for (unsigned b = 0; b < 256; ++b) {
+        const char32_t c = (*source_table_)[b];
+        if (!stops_[b] || c == kNoChar) continue;
+        const std::u32string_view near = ApproximationOf(c);
+        if (options_.unmappable == OnUnmappable::Approximate && !near.empty() &&
+            bytes_of(near, substitute_[b])) {
+            substitute_kind_[b] = 1;
+        } else if (bytes_of(options_.replacement, substitute_[b]) ||
+                   bytes_of(U"?", substitute_[b])) {
+            substitute_kind_[b] = 2;
+        }
+    }
+}
 
 std::uint64_t Transcoder::OffsetOf(const byte* at) const {
     if (in_carry_) return carry_offset_ + static_cast<std::uint64_t>(at - carry_start_);
@@ -426,19 +455,15 @@ std::size_t Transcoder::Fast(const byte* p, std::size_t n) {
 
 namespace {
 
-// The first byte of `p` that `stops` marks, or n.  The marked bytes all lie at 0x80 and above.
-std::size_t FirstStop(const std::array<bool, 256>& stops, const byte* p, std::size_t n);
-
 #ifdef PEREKOD_HAVE_X86_KERNELS
-// A set of high bytes as a 16 x 8 bit matrix: row = low nibble, bit = high nibble - 8.
+// `rows`: the stop bytes (all at 0x80 and above) as a 16 x 8 bit matrix: row = low nibble,
+// bit = high nibble - 8.
 __attribute__((target("avx2"))) std::size_t FirstStopAvx2(const std::array<bool, 256>& stops,
+                                                          const std::array<byte, 16>& rows,
                                                           const byte* p, std::size_t n) {
-    alignas(16) byte rows[16] = {};
-    for (unsigned b = 0x80; b < 256; ++b)
-        if (stops[b]) rows[b & 15] = static_cast<byte>(rows[b & 15] | (1u << ((b >> 4) - 8)));
     alignas(16) const byte bits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, 128};
     const __m256i row_table =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(rows)));
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.data())));
     const __m256i bit_table =
         _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bits)));
     const __m256i low = _mm256_set1_epi8(0x0F);
@@ -457,10 +482,14 @@ __attribute__((target("avx2"))) std::size_t FirstStopAvx2(const std::array<bool,
 }
 #endif
 
-std::size_t FirstStop(const std::array<bool, 256>& stops, const byte* p, std::size_t n) {
+// The first byte of `p` that `stops` marks, or n.
+std::size_t FirstStop(const std::array<bool, 256>& stops, const std::array<byte, 16>& rows,
+                      const byte* p, std::size_t n) {
 #ifdef PEREKOD_HAVE_X86_KERNELS
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return FirstStopAvx2(stops, p, n);
+    if (avx2) return FirstStopAvx2(stops, rows, p, n);
+#else
+    (void)rows;
 #endif
     std::size_t i = 0;
     while (i < n && !stops[p[i]]) ++i;
@@ -473,12 +502,21 @@ std::size_t Transcoder::SingleToSingle(const byte* p, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         const std::size_t m = std::min(n - done, kPiece);
-        const std::size_t clean = any_stop_ ? FirstStop(stops_, p + done, m) : m;
+        const std::size_t clean = any_stop_ ? FirstStop(stops_, stop_rows_, p + done, m) : m;
         out_.Ensure(clean);
-        MapBytes(map_, p + done, out_.cursor(), clean);
+        if (clean < 1024) {  // between two stops: too short to repay the vector set-up
+            for (std::size_t k = 0; k < clean; ++k) out_.cursor()[k] = map_[p[done + k]];
+        } else {
+            MapBytes(map_, p + done, out_.cursor(), clean);
+        }
         out_.set_cursor(out_.cursor() + clean);
         done += clean;
-        if (clean < m) break;
+        if (clean == m) continue;
+        const byte stop = p[done];
+        if (substitute_kind_[stop] == 0 || !stats_.first) break;
+        out_.Put(AsBytes(substitute_[stop]));
+        ++(substitute_kind_[stop] == 1 ? stats_.approximated : stats_.replaced);
+        ++done;
     }
     return done;
 }

@@ -115,6 +115,7 @@ class Transcoder final : public ByteSink {
     void Process(const byte* data, std::size_t n);
     std::size_t Fast(const byte* p, std::size_t n);
     std::size_t SingleToSingle(const byte* p, std::size_t n);
+    void SubstituteBytes(const ReverseTable& reverse);
     std::size_t SingleToUtf8(const byte* p, std::size_t n);
     std::size_t Utf8ToSingle(const byte* p, std::size_t n);
     std::size_t Utf8ToUtf8(const byte* p, std::size_t n);
@@ -141,8 +142,11 @@ class Transcoder final : public ByteSink {
     std::string source_name_;
 
     // Tables of the fast paths.
-    std::array<byte, 256> map_{};    // SingleToSingle
-    std::array<bool, 256> stops_{};  // SingleToSingle: bytes that need a decision
+    std::array<byte, 256> map_{};              // SingleToSingle
+    std::array<bool, 256> stops_{};            // SingleToSingle: bytes that need a decision
+    std::array<byte, 16> stop_rows_{};         // the same as a 16 x 8 bit matrix (all at 0x80 up)
+    std::array<std::string, 256> substitute_;  // --approx, --replace: what a stop becomes
+    std::array<std::uint8_t, 256> substitute_kind_{};  // 0 none, 1 approximated, 2 replaced
     bool any_stop_ = false;
     std::array<std::uint64_t, 256> utf8_entries_{};  // SingleToUtf8: bytes, and their number
     TwoByteUtf8Table two_byte_;                      // SingleToUtf8, 32 bytes at a time

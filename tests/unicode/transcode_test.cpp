@@ -284,6 +284,29 @@ TEST(Transcode, ApproximationsAndTheirCounts) {
     }
 }
 
+// Between two single-byte pages the approximations are worked out once per byte; they must
+// be what the character-by-character path writes, counts included.
+TEST(Transcode, ApproximationsBetweenSingleBytePagesAreThoseOfEveryOtherPath) {
+    for (CodePage from : SingleBytePages()) {
+        std::string text;
+        for (int round = 0; round < 3; ++round) text += AllBytes(from) + "\r\n";
+        const std::string utf8 = *testing::Iconv(text, IconvName(from), "UTF-8");
+        for (CodePage to : SingleBytePages()) {
+            SCOPED_TRACE(std::string(CanonicalName(from)) + " -> " +
+                         std::string(CanonicalName(to)));
+            TranscodeOptions direct = Pair(from, to);
+            direct.unmappable = OnUnmappable::Approximate;
+            TranscodeOptions via_utf8 = Pair(CodePage::Utf8, to);
+            via_utf8.unmappable = OnUnmappable::Approximate;
+            const testing::Transcoded a = Transcode(text, direct, 100);
+            const testing::Transcoded b = Transcode(utf8, via_utf8, 100);
+            EXPECT_EQ(a.output, b.output);
+            EXPECT_EQ(a.stats.approximated, b.stats.approximated);
+            EXPECT_EQ(a.stats.replaced, b.stats.replaced);
+        }
+    }
+}
+
 TEST(Transcode, TheSummaryNamesTheFirstSubstitution) {
     TranscodeOptions options = Pair(CodePage::Utf8, CodePage::Koi8r);
     options.unmappable = OnUnmappable::Replace;
