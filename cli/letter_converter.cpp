@@ -1,4 +1,4 @@
-#include "letter_converter.h"
+#include "cli/letter_converter.h"
 
 #include <algorithm>
 

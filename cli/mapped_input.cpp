@@ -1,4 +1,4 @@
-#include "mapped_input.h"
+#include "cli/mapped_input.h"
 
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "engine/io_error.h"
+#include "fileio/io_error.h"
 
 namespace perekod::cli {
 namespace {

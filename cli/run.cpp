@@ -1,16 +1,19 @@
-#include "run.h"
+#include "cli/run.h"
 
 #include <fcntl.h>
 
 #include <variant>
 
-#include "engine/io_error.h"
+#include "cli/letter_converter.h"
+#include "cli/mapped_input.h"
+#include "cli/message_text.h"
+#include "cli/output_file.h"
 #include "engine/recode.h"
 #include "engine/transcode.h"
 #include "engine/utf8.h"
-#include "letter_converter.h"
-#include "mapped_input.h"
-#include "output_file.h"
+#include "fileio/file_streams.h"
+#include "fileio/io_error.h"
+#include "perekod_version.h"
 
 namespace perekod::cli {
 namespace {
@@ -109,8 +112,7 @@ enum class Outcome { Done, InputFailed, OutputFailed, Stopped };
 
 class Recoder {
   public:
-    Recoder(const Options& options, Console& console, std::size_t read_buffer)
-        : options_(options), console_(console), buffers_(read_buffer) {}
+    Recoder(const Options& options, Console& console) : options_(options), console_(console) {}
 
     int Run() {
         if (!OutputIsNoInput()) return kExitFailure;
@@ -120,7 +122,7 @@ class Recoder {
             try {
                 file.emplace(*options_.output);
             } catch (const IoError& e) {
-                Complain(console_.err, OutputName(), e.what());
+                Complain(console_.err, OutputName(), MessageOf(e));
                 return kExitFailure;
             }
             target = &file->sink();
@@ -161,7 +163,7 @@ class Recoder {
             try {
                 file->Commit();
             } catch (const IoError& e) {
-                Complain(console_.err, OutputName(), e.what());
+                Complain(console_.err, OutputName(), MessageOf(e));
                 return kExitFailure;
             }
         }
@@ -170,9 +172,9 @@ class Recoder {
     }
 
   private:
-    std::string_view OutputName() const {
-        return options_.output.has_value() ? std::string_view(*options_.output)
-                                           : kStandardOutputName;
+    std::string OutputName() const {
+        return options_.output.has_value() ? QuotedName(*options_.output)
+                                           : std::string(kStandardOutputName);
     }
 
     // Recoding into one of the inputs would destroy it: refuse before anything is written.
@@ -191,8 +193,8 @@ class Recoder {
         return true;
     }
 
-    static std::string_view InputName(const std::string& input) {
-        return input == kStandardInput ? kStandardInputName : std::string_view(input);
+    static std::string InputName(const std::string& input) {
+        return input == kStandardInput ? std::string(kStandardInputName) : QuotedName(input);
     }
 
     // One input through whichever converter the options chose.
@@ -241,10 +243,10 @@ class Recoder {
             return Outcome::Stopped;
         } catch (const IoError& e) {
             if (sink.failed()) {
-                Complain(console_.err, OutputName(), e.what());
+                Complain(console_.err, OutputName(), MessageOf(e));
                 return Outcome::OutputFailed;
             }
-            Complain(console_.err, InputName(input), e.what());
+            Complain(console_.err, InputName(input), MessageOf(e));
             return Outcome::InputFailed;
         }
     }
@@ -289,14 +291,14 @@ int Print(Console& console, const std::string& text) {
         console.out.Write(AsBytes(text).data(), text.size());
         return kExitSuccess;
     } catch (const IoError& e) {
-        Complain(console.err, kStandardOutputName, e.what());
+        Complain(console.err, kStandardOutputName, MessageOf(e));
         return kExitFailure;
     }
 }
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, Console& console, std::size_t read_buffer) {
+int RunCli(const std::vector<std::string>& args, Console& console) {
     const ParseResult parsed = ParseArguments(args);
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
         std::string text = std::string(kProgram) + ": " + usage->message;
@@ -324,7 +326,7 @@ int RunCli(const std::vector<std::string>& args, Console& console, std::size_t r
         case Action::Recode:
             break;
     }
-    return Recoder(options, console, read_buffer).Run();
+    return Recoder(options, console).Run();
 }
 
 }  // namespace perekod::cli

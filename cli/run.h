@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "cli/file_identity.h"
+#include "cli/options.h"
+#include "engine/recode.h"
 #include "engine/streams.h"
-#include "file_identity.h"
-#include "options.h"
 
 namespace perekod::cli {
 
@@ -17,10 +18,6 @@ enum ExitStatus : int {
     kExitFailure = 1,  // an input or the output failed, or the run stopped at a character
     kExitUsage = 2,    // bad options, an unknown code page
 };
-
-// The read buffer of each input that is not mapped.  Large reads keep the system calls per
-// byte few; the memory stays small and fixed.
-inline constexpr std::size_t kCliReadBuffer = 128 * 1024;
 
 struct Console {
     ByteSource& in;
@@ -35,7 +32,6 @@ struct Console {
 };
 
 // Runs the tool on the arguments that follow its name; returns the exit status.
-int RunCli(const std::vector<std::string>& args, Console& console,
-           std::size_t read_buffer = kCliReadBuffer);
+int RunCli(const std::vector<std::string>& args, Console& console);
 
 }  // namespace perekod::cli

@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 
+#include <stdexcept>
+
 #include "engine/code_page.h"
-#include "line_string.h"
+#include "engine/line_string.h"
 
 namespace perekod {
 
@@ -16,6 +18,8 @@ struct LetterRow {
     byte koi;
     byte dos;
 
+    // The letter's byte in one of the three pages of the table (HasLetterTable); asking for
+    // another page is a fault of the caller's, and fails the build where it is constant.
     constexpr byte In(CodePage page) const {
         switch (page) {
             case CodePage::Win1251:
@@ -31,9 +35,9 @@ struct LetterRow {
             case CodePage::Utf16le:
             case CodePage::Utf16be:
             case CodePage::Utf16:
-                break;  // no letter table (HasLetterTable)
+                break;
         }
-        return win;
+        throw std::logic_error("the letter table has no such code page");
     }
 };
 

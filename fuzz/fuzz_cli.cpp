@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace {
 

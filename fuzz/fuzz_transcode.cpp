@@ -18,7 +18,7 @@
 
 #include "engine/codepage_tables.h"
 #include "engine/transcode.h"
-#include "iconv_ref.h"
+#include "tests/support/iconv_ref.h"
 
 namespace {
 

@@ -1,21 +1,24 @@
-// Where WorkFile lives: next to the executable, or, where the program may not create files
-// (a copy installed in a system directory), in the user's own data directory.
+// Where WorkFile lives: next to the executable where that directory is the user's own (or
+// root's) and nobody else may write to it, else (a copy installed in a system directory, a
+// group-writable folder) in the user's own data directory, which nobody else may enter.
 #pragma once
 
 #include <string>
+
+#include "fileio/file_io.h"  // DirectoryPart
 
 namespace perekod {
 
 // The full path of the running executable.
 std::string ExecutablePath();
 
-// The path up to and including its last "/"; empty when there is none.
-std::string DirectoryPart(const std::string& path);
-
 // Whether a file can be created in the directory.  Leaves nothing behind.
 bool CanCreateFilesIn(const std::string& dir);
 
-// The user's data directory for the program, ending with "/", created when missing.
+// Whether the directory belongs to the user or to root and nobody else may write to it.
+bool IsPrivateDirectory(const std::string& dir);
+
+// The user's data directory for the program, ending with "/", created (0700) when missing.
 std::string UserDataDir();
 
 // The directory for WorkFile, ending with "/", for an executable at `exe_path`.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/transcode.h"
-#include "russian_text.h"
+#include "bench/engine/russian_text.h"
 
 namespace perekod {
 namespace {

@@ -1,11 +1,8 @@
 // The real perekod-cli binary, run as a separate process with its standard streams on files,
 // pipes and devices.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,46 +13,32 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures.h"
-#include "options.h"
-#include "test_dirs.h"
-
-extern char** environ;
+#include "cli/options.h"
+#include "perekod_version.h"
+#include "tests/cli/fixtures.h"
+#include "tests/support/process.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod::cli {
 namespace {
 
+using perekod::testing::DirEntries;  // temporary files (".perekod-cli.XXXXXX") included
 using perekod::testing::FingerprintOf;
 using perekod::testing::ReadFileBytes;
 using perekod::testing::ScratchDir;
+using perekod::testing::WaitExit;
 using perekod::testing::WriteFileBytes;
 using Args = std::vector<std::string>;
 
 // Starts the binary with standard input, output and error on the named files.
 pid_t Start(const Args& args, const std::string& in, const std::string& out,
             const std::string& err) {
-    std::vector<std::string> argv_strings = {PEREKOD_CLI_BINARY};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argv_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> argv = {PEREKOD_CLI_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int error = 0;
+    const pid_t pid = perekod::testing::Spawn(argv, {in, out, err}, error);
     EXPECT_EQ(error, 0) << "cannot start " << PEREKOD_CLI_BINARY;
     return pid;
-}
-
-// The exit status, or 128 + the signal that ended the process.
-int Wait(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class BinaryTest : public ::testing::Test {
@@ -70,7 +53,7 @@ class BinaryTest : public ::testing::Test {
     // named otherwise) and is read back when it is a regular file.
     Result Run(const Args& args, const std::string& in = "/dev/null", std::string out = "") {
         if (out.empty()) out = dir_ / "stdout";
-        const int status = Wait(Start(args, in, out, dir_ / "stderr"));
+        const int status = WaitExit(Start(args, in, out, dir_ / "stderr"));
         struct stat st {};
         const bool regular = ::stat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode);
         return {status, regular ? ReadFileBytes(out) : "", ReadFileBytes(dir_ / "stderr")};
@@ -83,15 +66,16 @@ class BinaryTest : public ::testing::Test {
     ScratchDir dir_;
 };
 
-std::set<std::string> Entries(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
-        ::closedir(d);
+// How many descriptors of the process lead into the directory (the directory itself not).
+std::size_t OpenFilesIn(pid_t pid, const std::string& dir) {
+    std::size_t count = 0;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+    for (const std::string& fd : DirEntries(fds)) {
+        char target[4096];
+        const ssize_t n = ::readlink((fds + fd).c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)).rfind(dir, 0) == 0) ++count;
     }
-    names.erase(".");
-    names.erase("..");
-    return names;  // temporary files (".perekod-cli.XXXXXX") included
+    return count;
 }
 
 TEST_F(BinaryTest, EveryDirectionBetweenCodePagesMovesExactlyTheLetters) {
@@ -167,7 +151,7 @@ TEST_F(BinaryTest, APipeIsReadAsItComes) {
     const std::string text = testing::InPage(CodePage::Win1251, "Труба\r\n");
     ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fd);
-    EXPECT_EQ(Wait(pid), 0);
+    EXPECT_EQ(WaitExit(pid), 0);
     EXPECT_EQ(ReadFileBytes(dir_ / "out"), testing::InPage(CodePage::Cp866, "Труба\r\n"));
 }
 
@@ -196,7 +180,7 @@ TEST_F(BinaryTest, AFileSystemFillingUpMidRunLeavesTheTargetUntouched) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "perekod-cli: " + target + ": Disk full\n");
     EXPECT_TRUE(FingerprintOf(target) == before);
-    EXPECT_EQ(Entries(fs->path()), std::set<std::string>{"result.txt"});
+    EXPECT_EQ(DirEntries(fs->path()), std::set<std::string>{"result.txt"});
 }
 
 TEST_F(BinaryTest, AnOutputThatIsAnInputIsRefused) {
@@ -219,12 +203,14 @@ TEST_F(BinaryTest, AnInterruptedRunLeavesNoTemporaryFile) {
     // The output is prepared first; then the tool waits for the pipe's writer.
     const pid_t pid = Start({"--desktop", "-f", "win", "-t", "koi", "-o", target, dir_ / "fifo"},
                             "/dev/null", "/dev/null", dir_ / "err");
-    for (int i = 0; i < 500 && Entries(dir_.path()).size() < 4; ++i)
+    // The new content goes to a file without a name: it shows among the descriptors only.
+    for (int i = 0; i < 500 && OpenFilesIn(pid, dir_.path()) < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(Entries(dir_.path()).size(), 4u) << "no temporary file appeared";
+    EXPECT_EQ(OpenFilesIn(pid, dir_.path()), 2u) << "the output was not prepared";
+    EXPECT_EQ(DirEntries(dir_.path()), (std::set<std::string>{"err", "fifo", "target.txt"}));
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(Wait(pid), 128 + SIGTERM);
-    EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"err", "fifo", "target.txt"}));
+    EXPECT_EQ(WaitExit(pid), 128 + SIGTERM);
+    EXPECT_EQ(DirEntries(dir_.path()), (std::set<std::string>{"err", "fifo", "target.txt"}));
     EXPECT_TRUE(FingerprintOf(target) == before);
 }
 

@@ -1,6 +1,6 @@
-#include "fixtures.h"
+#include "tests/cli/fixtures.h"
 
-#include "cp1251.h"
+#include "tests/support/cp1251.h"
 
 namespace perekod::cli::testing {
 

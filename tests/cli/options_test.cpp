@@ -1,5 +1,5 @@
 // The command line: names and aliases, GNU conventions, the options and the usage errors.
-#include "options.h"
+#include "cli/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // perekod-cli 2: every character to its place, line ends kept, a stop with its position,
 // --approx and --replace with their summary, mapped input, and the -o guarantees on a stop.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,11 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "iconv_ref.h"
-#include "interrupt_cleanup.h"
-#include "mapped_input.h"
-#include "run.h"
-#include "test_dirs.h"
+#include "cli/interrupt_cleanup.h"
+#include "cli/mapped_input.h"
+#include "cli/run.h"
+#include "fileio/file_io.h"
+#include "tests/support/iconv_ref.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod::cli {
 namespace {
@@ -259,7 +261,7 @@ TEST_F(UnicodeOutputFileTest, AMappedInputThatShrinksEndsTheRunAndLeavesNoTempor
             WriteFileBytes(input, std::string(2 * kMapWindow, 'x'));
             WriteFileBytes(pending, "partial");
             InstallInterruptCleanup();
-            SetPendingTempFile(pending);
+            SetPendingTempFile(AT_FDCWD, pending);
             File file;
             if (File::OpenRead(input, file, false) != 0) std::_Exit(3);
             TruncatingSink sink(input);

@@ -1,4 +1,4 @@
-#include "iconv_ref.h"
+#include "tests/support/iconv_ref.h"
 
 #include <iconv.h>
 #include <cerrno>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "iconv_ref.h"
-#include "transcode_fixture.h"
+#include "tests/support/iconv_ref.h"
+#include "tests/unicode/transcode_fixture.h"
 
 namespace perekod {
 namespace {

@@ -1,9 +1,9 @@
-#include "transcode_fixture.h"
+#include "tests/unicode/transcode_fixture.h"
 
 #include <set>
 
 #include "engine/codepage_tables.h"
-#include "iconv_ref.h"
+#include "tests/support/iconv_ref.h"
 
 namespace perekod::testing {
 

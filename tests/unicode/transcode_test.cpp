@@ -9,8 +9,8 @@
 #include "engine/codepage_tables.h"
 #include "engine/transcode.h"
 #include "engine/translit.h"
-#include "iconv_ref.h"
-#include "transcode_fixture.h"
+#include "tests/support/iconv_ref.h"
+#include "tests/unicode/transcode_fixture.h"
 
 namespace perekod {
 namespace {
