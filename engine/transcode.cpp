@@ -161,7 +161,7 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
 
     // Whether the target may refuse a character, so that positions must be counted.
     if (custom) {
-        can_refuse_ = true;
+        can_refuse_ = !encoder_->EncodesEverything();
     } else if (options.latin || IsUnicode(options.to)) {
         can_refuse_ = false;
     } else if (IsSingleByte(options.from)) {
