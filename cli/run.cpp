@@ -140,7 +140,7 @@ class Recoder {
                     transcode, sink,
                     options_.scheme != nullptr ? MakeSchemeEncoder(*options_.scheme) : nullptr);
                 if (options_.read_scheme != nullptr)
-                    reader_.emplace(*options_.read_scheme, transcode.replace_invalid, *transcoder_);
+                    reader_.emplace(*options_.read_scheme, *transcoder_);
             }
         }
         bool input_failed = false;

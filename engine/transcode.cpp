@@ -217,14 +217,17 @@ bool Transcoder::Tracking() const {
     return can_refuse_ && (options_.unmappable == OnUnmappable::Stop || !stats_.first);
 }
 
+void Transcoder::StartOutput() {
+    if (bom_written_) return;
+    bom_written_ = true;
+    const CodePage written = options_.latin ? options_.from : options_.to;
+    const bool wanted = written == CodePage::Utf16 || (options_.bom && IsUnicode(written));
+    if (wanted && encoder_->CanEncode(kByteOrderMark)) EncodeText(U"\uFEFF");
+}
+
 void Transcoder::Write(const byte* data, std::size_t n) {
     if (n == 0) return;
-    if (!bom_written_) {
-        bom_written_ = true;
-        const CodePage written = options_.latin ? options_.from : options_.to;
-        const bool wanted = written == CodePage::Utf16 || (options_.bom && IsUnicode(written));
-        if (wanted && encoder_->CanEncode(kByteOrderMark)) EncodeText(U"\uFEFF");
-    }
+    StartOutput();
     if (text_start_) return StartText(data, n, /*final=*/false);
     Process(data, n);
 }
@@ -331,8 +334,7 @@ void Transcoder::EndOfText() {
         in_carry_ = false;
         carry_size_ = 0;
     }
-    out_.Ensure(encoder_->MaxBytesPerChar() * 8);
-    out_.set_cursor(out_.cursor() + encoder_->Finish(out_.cursor()));
+    FinishEncoder();
     if (line_ends_) {
         out_.Flush();
         line_ends_->EndOfText();
@@ -340,6 +342,11 @@ void Transcoder::EndOfText() {
     text_start_ = true;
     chunk_offset_ = 0;
     counter_.reset();
+}
+
+void Transcoder::FinishEncoder() {
+    out_.Ensure(encoder_->MaxBytesPerChar() * 8);
+    out_.set_cursor(out_.cursor() + encoder_->Finish(out_.cursor()));
 }
 
 void Transcoder::Flush() {
@@ -405,6 +412,7 @@ void Transcoder::Unmappable(char32_t c, const byte* at) {
     }
     switch (options_.unmappable) {
         case OnUnmappable::Stop:
+            FinishEncoder();
             throw TranscodeError(std::move(incident), encoder_->Name());
         case OnUnmappable::Approximate: {
             const std::u32string_view near = ApproximationOf(c);
@@ -428,7 +436,19 @@ void Transcoder::Invalid(const byte* at, std::size_t length, bool truncated) {
     incident.kind = truncated ? Incident::Kind::Truncated : Incident::Kind::Invalid;
     incident.offset = OffsetOf(at);
     incident.bytes.assign(reinterpret_cast<const char*>(at), length);
-    if (!options_.replace_invalid) throw TranscodeError(std::move(incident), source_name_);
+    Invalid(std::move(incident));
+}
+
+void Transcoder::PutInvalid(Incident incident) {
+    StartOutput();
+    Invalid(std::move(incident));
+}
+
+void Transcoder::Invalid(Incident incident) {
+    if (!options_.replace_invalid) {
+        FinishEncoder();
+        throw TranscodeError(std::move(incident), source_name_);
+    }
     if (!EncodeText(U"\uFFFD") && !EncodeText(options_.replacement)) EncodeText(U"?");
     ++stats_.invalid;
     Record(std::move(incident));

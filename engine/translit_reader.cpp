@@ -8,8 +8,8 @@
 
 namespace perekod {
 
-TranslitReader::TranslitReader(const TranslitScheme& scheme, bool pass_invalid, Transcoder& next)
-    : decoder_(scheme), pass_invalid_(pass_invalid), next_(next) {}
+TranslitReader::TranslitReader(const TranslitScheme& scheme, Transcoder& next)
+    : decoder_(scheme), next_(next) {}
 
 void TranslitReader::Drain(bool finish) {
     char32_t* end = decoder_.Feed({block_.data(), size_}, read_.data());
@@ -23,12 +23,11 @@ void TranslitReader::Drain(bool finish) {
 void TranslitReader::Invalid(const byte* at, std::size_t length, std::uint64_t offset,
                              bool truncated) {
     Drain(true);  // what came before is written; the context starts afresh after the bytes
-    if (pass_invalid_) return next_.Write(at, length);
     Incident incident;
     incident.kind = truncated ? Incident::Kind::Truncated : Incident::Kind::Invalid;
     incident.offset = offset;
     incident.bytes.assign(reinterpret_cast<const char*>(at), length);
-    throw TranscodeError(std::move(incident), "utf-8");
+    next_.PutInvalid(std::move(incident));
 }
 
 std::size_t TranslitReader::One(const byte* p, std::size_t n, std::uint64_t offset) {

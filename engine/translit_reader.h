@@ -13,12 +13,12 @@
 namespace perekod {
 
 // A ByteSink in front of a Transcoder from utf-8.  Memory is fixed: a block of code points and
-// its UTF-8.  Invalid UTF-8 stops the run here, with its offset in the Latin text; with
-// `pass_invalid` its bytes go on as they are, for the transcoder to replace and count.
+// its UTF-8.  Invalid UTF-8 goes to the transcoder as an incident with its offset in the Latin
+// text, to stop the run or be replaced and counted there.
 class TranslitReader final : public ByteSink {
   public:
     // Throws std::invalid_argument for a scheme that does not read back.
-    TranslitReader(const TranslitScheme& scheme, bool pass_invalid, Transcoder& next);
+    TranslitReader(const TranslitScheme& scheme, Transcoder& next);
 
     void Write(const byte* data, std::size_t n) override;
     // The current text ends; ends the transcoder's text too.
@@ -39,7 +39,6 @@ class TranslitReader final : public ByteSink {
     std::size_t One(const byte* p, std::size_t n, std::uint64_t offset);
 
     TranslitDecoder decoder_;
-    bool pass_invalid_;
     Transcoder& next_;
     std::array<char32_t, kBlock> block_{};
     std::size_t size_ = 0;
