@@ -357,13 +357,19 @@ std::string NamesList() {
     std::string list;
     for (CodePage page : kAllCodePages) {
         const auto names = NamesOf(page);
-        list += std::string(names.front());
-        for (std::size_t i = 1; i < names.size(); ++i) list += " " + std::string(names[i]);
-        list += "\n";
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) list += ' ';
+            list += names[i];
+        }
+        list += '\n';
     }
     list += "latin translit\n";
-    for (const TranslitScheme* scheme : AllTranslitSchemes())
-        list += std::string(scheme->name) + "\t" + std::string(scheme->standard) + "\n";
+    for (const TranslitScheme* scheme : AllTranslitSchemes()) {
+        list += scheme->name;
+        list += '\t';
+        list += scheme->standard;
+        list += '\n';
+    }
     return list;
 }
 
@@ -397,7 +403,8 @@ std::string HelpText() {
            "                         byte (koi8-r, windows-1251, cp866 and latin)\n"
            "      --desktop          --letters-only --line-ends=desktop: byte for byte what the\n"
            "                         desktop program writes (perekod-cli 1.x)\n"
-           "  -l, --list             print the code pages and their aliases, one a line\n"
+           "  -l, --list             print the code pages and their aliases, one a line, and\n"
+           "                         the schemes with the standards they follow\n"
            "  -h, --help             print this help\n"
            "      --version          print the version\n"
            "\n"

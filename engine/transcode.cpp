@@ -666,6 +666,7 @@ std::size_t Transcoder::Utf8ToUtf8(const byte* p, std::size_t n) {
 
 std::size_t Transcoder::Generic(const byte* p, std::size_t n) {
     const std::size_t width = encoder_->MaxBytesPerChar();
+    const bool utf8 = options_.from == CodePage::Utf8;
     char32_t chars[kBlock];
     std::size_t starts[kBlock];
     std::size_t i = 0;
@@ -673,6 +674,19 @@ std::size_t Transcoder::Generic(const byte* p, std::size_t n) {
         std::size_t m = 0;
         bool stopped = false;
         while (m < kBlock && i < n) {
+            // UTF-8's one- and two-byte forms (all of Russian) here, the rest by Decode.
+            const byte b = p[i];
+            if (utf8 && b < 0x80) {
+                chars[m] = b;
+                starts[m++] = i++;
+                continue;
+            }
+            if (utf8 && b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                chars[m] = static_cast<char32_t>(((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu));
+                starts[m++] = i;
+                i += 2;
+                continue;
+            }
             const Decoded d = Decode(p + i, n - i);
             if (d.status != SequenceStatus::Ok) {
                 stopped = true;
