@@ -207,6 +207,12 @@ TEST(TranslitRun, ReadsIso9Back) {
          "perekod-cli: standard input: offset 5: utf-8 input cut short at its end: F0 9F\n"
          "perekod-cli: --replace[=TEXT] writes U+FFFD (or TEXT) in its place\n",
          1},
+        {"a sequence cut by a read, then invalid; x is no ISO 9 letter",
+         {"-f", "latin-iso9", "-t", "koi8-r", "--replace"},
+         "abcd\xE2\x82(x",
+         From("KOI8-R", "абцд?(x"),
+         "perekod-cli: standard input: 1 invalid sequence replaced; the first: offset 4, E2 82\n",
+         0},
         {"--replace of invalid input",
          {"-f", "latin-iso9", "-t", "koi8-r", "--replace"},
          "ža\xFF"
