@@ -347,8 +347,9 @@ std::string PageList() {
     }
     text += "  latin (also translit), as a target only\n";
     for (const TranslitScheme* scheme : AllTranslitSchemes()) {
-        text += "  " + std::string(scheme->name) + ": " + std::string(scheme->standard) +
-                (scheme->reversible ? "; also a source\n" : "; a target only\n");
+        text += "  " + std::string(scheme->name) +
+                (scheme->reversible ? ", a target and a source:\n" : ", a target only:\n");
+        text += "      " + std::string(scheme->standard) + "\n";
     }
     return text;
 }

@@ -7,7 +7,6 @@
 
 #include "cli/options.h"
 #include "cli/run.h"
-#include "engine/translit_scheme.h"
 #include "tests/support/code_points.h"
 #include "tests/support/fortunes.h"
 #include "tests/support/iconv_ref.h"
@@ -305,14 +304,17 @@ TEST(TranslitRun, UsageErrors) {
     }
     // The list of names names every scheme with its standard.
     const std::string err = RunTool({"-f", "latin-xyz", "-t", "koi8-r"}, "").err;
-    for (const TranslitScheme* scheme : AllTranslitSchemes())
-        EXPECT_NE(
-            err.find("\n  " + std::string(scheme->name) + ": " + std::string(scheme->standard)),
-            std::string::npos)
-            << scheme->name;
-    EXPECT_NE(err.find("latin-iso9: ISO 9:1995 = GOST 7.79-2000 system A, UTF-8 with diacritics, "
-                       "reversible; also a source\n"),
-              std::string::npos);
+    EXPECT_NE(err.find("\n  latin-icao, a target only:\n"
+                       "      ICAO Doc 9303 (Russian passports since 2014), ASCII\n"
+                       "  latin-iso9, a target and a source:\n"
+                       "      ISO 9:1995 = GOST 7.79-2000 system A, UTF-8 with diacritics, "
+                       "reversible\n"
+                       "  latin-gost-b, a target only:\n"
+                       "      GOST 7.79-2000 system B, ASCII\n"
+                       "  latin-bgn, a target only:\n"
+                       "      BGN/PCGN 1947 romanization of Russian\n"),
+              std::string::npos)
+        << err;
 }
 
 TEST(TranslitRun, ListNamesEachSchemesStandard) {
