@@ -132,6 +132,11 @@ std::string NameList() {
 
 std::optional<std::string> CheckPageName(const std::optional<std::string>& name, bool target) {
     if (!name.has_value() || CodePageByName(*name).has_value()) return std::nullopt;
+    if (const TranslitScheme* scheme = TranslitSchemeByName(*name)) {
+        if (target || scheme->reversible) return std::nullopt;
+        return std::string(scheme->name) + " is a target only: its spelling cannot be read back; " +
+               NameList();
+    }
     if (IsLatinName(*name)) {
         if (target) return std::nullopt;
         return "latin is a target only; " + NameList();
@@ -167,9 +172,11 @@ std::optional<std::string> Validate(Parser& p) {
     Options& o = p.options;
     if (!p.from.has_value()) return std::string("the source code page is missing (-f FROM)");
     if (!p.to.has_value()) return std::string("the target code page is missing (-t TO)");
-    o.from = *CodePageByName(*p.from);
-    o.latin = !CodePageByName(*p.to).has_value();
-    o.to = o.latin ? o.from : *CodePageByName(*p.to);
+    o.read_scheme = TranslitSchemeByName(*p.from);
+    o.from = o.read_scheme != nullptr ? CodePage::Utf8 : *CodePageByName(*p.from);
+    o.scheme = TranslitSchemeByName(*p.to);
+    o.latin = o.scheme == nullptr && !CodePageByName(*p.to).has_value();
+    o.to = o.latin ? o.from : o.scheme != nullptr ? CodePage::Utf8 : *CodePageByName(*p.to);
     if (p.line_ends.has_value()) {
         const std::optional<LineEndMode> mode = LineEndModeByName(*p.line_ends);
         if (!mode)
@@ -186,6 +193,9 @@ std::optional<std::string> Validate(Parser& p) {
     }
     const std::string what = p.desktop ? "--desktop" : "--letters-only";
     if (o.letters_only) {
+        if (o.scheme != nullptr || o.read_scheme != nullptr)
+            return what + " is for the desktop program's pages: not with " +
+                   std::string(o.scheme != nullptr ? o.scheme->name : o.read_scheme->name);
         if (!HasLetterTable(o.from) || (!o.latin && !HasLetterTable(o.to)))
             return what +
                    " moves letters between koi8-r, windows-1251 and cp866 (or into latin) only";
@@ -201,8 +211,10 @@ std::optional<std::string> Validate(Parser& p) {
         return "--bom: " + std::string(CanonicalName(written)) + " has no byte-order mark";
     if (o.replace.has_value()) {
         if (!IsValidUtf8(*o.replace)) return std::string("the --replace text is not valid UTF-8");
-        const std::unique_ptr<CharEncoder> target =
-            o.latin ? MakeLatinEncoder(o.from) : MakePageEncoder(o.to);
+        const std::unique_ptr<CharEncoder> target = o.scheme != nullptr
+                                                        ? MakeSchemeEncoder(*o.scheme)
+                                                    : o.latin ? MakeLatinEncoder(o.from)
+                                                              : MakePageEncoder(o.to);
         const byte* text = reinterpret_cast<const byte*>(o.replace->data());
         for (std::size_t i = 0; i < o.replace->size();) {
             const Sequence s = DecodeUtf8(text + i, o.replace->size() - i);
@@ -304,6 +316,7 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
 }
 
 std::string TargetName(const Options& options) {
+    if (options.scheme != nullptr) return std::string(options.scheme->name);
     return options.latin ? "latin" : std::string(CanonicalName(options.to));
 }
 
@@ -333,7 +346,32 @@ std::string PageList() {
         text += ")\n";
     }
     text += "  latin (also translit), as a target only\n";
+    for (const TranslitScheme* scheme : AllTranslitSchemes()) {
+        text += "  " + std::string(scheme->name) +
+                (scheme->reversible ? ", a target and a source:\n" : ", a target only:\n");
+        text += "      " + std::string(scheme->standard) + "\n";
+    }
     return text;
+}
+
+std::string NamesList() {
+    std::string list;
+    for (CodePage page : kAllCodePages) {
+        const auto names = NamesOf(page);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (i > 0) list += ' ';
+            list += names[i];
+        }
+        list += '\n';
+    }
+    list += "latin translit\n";
+    for (const TranslitScheme* scheme : AllTranslitSchemes()) {
+        list += scheme->name;
+        list += '\t';
+        list += scheme->standard;
+        list += '\n';
+    }
+    return list;
 }
 
 std::string HelpText() {
@@ -347,7 +385,10 @@ std::string HelpText() {
            "\n"
            "  -f, --from FROM        the code page of the input\n"
            "  -t, --to TO            the code page of the output, or latin (the Russian letters\n"
-           "                         in Latin, every other character as in the input)\n"
+           "                         in Latin, every other character as in the input), or a\n"
+           "                         published standard's Latin in UTF-8: latin-icao,\n"
+           "                         latin-iso9, latin-gost-b, latin-bgn (-f latin-iso9 reads\n"
+           "                         ISO 9 back into Cyrillic)\n"
            "  -o, --output OUTPUT    write to OUTPUT, replacing it only when the whole run\n"
            "                         succeeded (default: standard output)\n"
            "      --approx           write a character the target lacks as the nearest one it\n"
@@ -363,7 +404,8 @@ std::string HelpText() {
            "                         byte (koi8-r, windows-1251, cp866 and latin)\n"
            "      --desktop          --letters-only --line-ends=desktop: byte for byte what the\n"
            "                         desktop program writes (perekod-cli 1.x)\n"
-           "  -l, --list             print the code pages and their aliases, one a line\n"
+           "  -l, --list             print the code pages and their aliases, one a line, and\n"
+           "                         the schemes with the standards they follow\n"
            "  -h, --help             print this help\n"
            "      --version          print the version\n"
            "\n"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/code_page.h"
+#include "engine/translit_scheme.h"
 
 namespace perekod::cli {
 
@@ -33,7 +34,11 @@ struct Options {
     CodePage from = CodePage::Win1251;
     CodePage to = CodePage::Koi8r;  // with `latin`: ignored
     bool latin = false;             // the target is latin
-    bool letters_only = false;      // only the 64 letters move (the desktop program's rule)
+    // The target is a published standard's scheme (`to` is then utf-8, what it writes).
+    const TranslitScheme* scheme = nullptr;
+    // The source is a reversible scheme's Latin text (`from` is then utf-8, what it reads).
+    const TranslitScheme* read_scheme = nullptr;
+    bool letters_only = false;  // only the 64 letters move (the desktop program's rule)
     LineEndMode line_ends = LineEndMode::Keep;
     bool approx = false;
     std::optional<std::string> replace;  // --replace[=TEXT]: TEXT, "?" by default
@@ -55,13 +60,16 @@ using ParseResult = std::variant<Options, UsageError>;
 // Parses the arguments that follow the program's name.
 ParseResult ParseArguments(const std::vector<std::string>& args);
 
-// The name of a target: a code page's canonical name, or "latin".
+// The name of a target: a code page's canonical name, "latin" or a scheme's name.
 std::string TargetName(const Options& options);
 // The name of a line-end mode as --line-ends takes it ("keep", "lf", ...).
 std::string_view LineEndModeName(LineEndMode mode);
 
-// The code pages with their aliases, one a line (-l).
+// The code pages with their aliases, one a line, and the schemes with their standards (the
+// names that a usage error lists).
 std::string PageList();
+// What -l prints: a code page's names, or a scheme's name, a tab and its standard, one a line.
+std::string NamesList();
 
 // The text of --help.
 std::string HelpText();

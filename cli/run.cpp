@@ -10,6 +10,7 @@
 #include "cli/output_file.h"
 #include "engine/recode.h"
 #include "engine/transcode.h"
+#include "engine/translit_reader.h"
 #include "engine/utf8.h"
 #include "fileio/file_streams.h"
 #include "fileio/io_error.h"
@@ -134,7 +135,12 @@ class Recoder {
                                  options_.latin ? std::nullopt : std::optional(options_.to),
                                  TranscodeOptionsOf(options_).line_ends, sink);
             } else {
-                transcoder_.emplace(TranscodeOptionsOf(options_), sink);
+                const TranscodeOptions transcode = TranscodeOptionsOf(options_);
+                transcoder_.emplace(
+                    transcode, sink,
+                    options_.scheme != nullptr ? MakeSchemeEncoder(*options_.scheme) : nullptr);
+                if (options_.read_scheme != nullptr)
+                    reader_.emplace(*options_.read_scheme, *transcoder_);
             }
         }
         bool input_failed = false;
@@ -201,7 +207,9 @@ class Recoder {
     void Convert(ByteSource& source, int fd) {
         if (options_.desktop())
             return RecodeStream(source, *sink_, DesktopConversion(options_), buffers_);
-        ByteSink& into = transcoder_ ? static_cast<ByteSink&>(*transcoder_) : *letters_;
+        ByteSink& into = reader_       ? static_cast<ByteSink&>(*reader_)
+                         : transcoder_ ? static_cast<ByteSink&>(*transcoder_)
+                                       : *letters_;
         if (options_.line_ends == LineEndMode::Desktop) {
             RecodeStream(source, into, Conversion{&kIdentity, nullptr}, buffers_);
         } else if (fd < 0 || !console_.map_files || !FeedMapped(fd, into)) {
@@ -209,7 +217,11 @@ class Recoder {
             while (const std::size_t n = source.Read(read.data(), read.size()))
                 into.Write(read.data(), n);
         }
-        if (transcoder_) transcoder_->EndOfText();
+        if (reader_) {
+            reader_->EndOfText();  // and the transcoder's
+        } else if (transcoder_) {
+            transcoder_->EndOfText();
+        }
         if (letters_) letters_->EndOfText();
     }
 
@@ -281,6 +293,7 @@ class Recoder {
     RecodeBuffers buffers_;
     ByteSink* sink_ = nullptr;
     std::optional<Transcoder> transcoder_;
+    std::optional<TranslitReader> reader_;  // -f latin-iso9: in front of transcoder_
     std::optional<LetterConverter> letters_;
     std::string first_input_;
 };
@@ -313,16 +326,8 @@ int RunCli(const std::vector<std::string>& args, Console& console) {
             return Print(console, HelpText());
         case Action::Version:
             return Print(console, std::string(kProgram) + " " PEREKOD_VERSION "\n");
-        case Action::List: {
-            std::string list;
-            for (CodePage page : kAllCodePages) {
-                const auto names = NamesOf(page);
-                list += std::string(names.front());
-                for (std::size_t i = 1; i < names.size(); ++i) list += " " + std::string(names[i]);
-                list += "\n";
-            }
-            return Print(console, list + "latin translit\n");
-        }
+        case Action::List:
+            return Print(console, NamesList());
         case Action::Recode:
             break;
     }

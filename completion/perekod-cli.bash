@@ -107,7 +107,8 @@ _perekod_cli_read_help() {
     unset -f _perekod_cli_take
 }
 
-# The code page names of --list (each line a code page, its canonical name and aliases) that
+# The code page names of --list (each line a code page, its canonical name and aliases, then
+# perhaps a tab and a description) that
 # may stand after -f (SIDE from) or -t (SIDE to): --help marks a page "as a target only" or
 # "as a source only".
 _perekod_cli_names() {
@@ -115,10 +116,12 @@ _perekod_cli_names() {
     [[ $2 == from ]] && not_here=target || not_here=source
     local -A excluded=()
     while IFS= read -r line; do
-        [[ $line =~ ^\ +([^\ ,]+)(\ \(.*\))?,\ as\ a\ $not_here\ only$ ]] &&
+        [[ $line =~ ^\ +([^\ ,]+)(\ \(.*\))?,\ (as\ )?a\ $not_here\ only:?$ ]] &&
             excluded[${BASH_REMATCH[1]}]=1
     done < <("$1" --help 2>/dev/null)
-    "$1" --list 2>/dev/null | while read -r -a names; do
+    # A line may end in a tab and what the name stands for (the schemes' standards).
+    "$1" --list 2>/dev/null | while IFS= read -r line; do
+        read -r -a names <<<"${line%%$'\t'*}"
         ((${#names[@]} > 0)) && [[ -z ${excluded[${names[0]}]:-} ]] && printf '%s\n' "${names[@]}"
     done
 }

@@ -2,6 +2,7 @@
 
 #include "engine/reverse_table.h"
 #include "engine/translit.h"
+#include "engine/translit_encoder.h"
 #include "engine/utf8.h"
 
 namespace perekod {
@@ -112,6 +113,31 @@ class LatinEncoder final : public CharEncoder {
     std::unique_ptr<CharEncoder> rest_;
 };
 
+// A scheme of the published standards.  The encoder sees the next code point before it spells
+// one (the context rules), so it holds one back: written at the next Encode or at Finish.
+class SchemeEncoder final : public CharEncoder {
+  public:
+    explicit SchemeEncoder(const TranslitScheme& scheme) : scheme_(scheme), encoder_(scheme) {}
+    std::size_t MaxBytesPerChar() const override { return TranslitEncoder::MaxBytes(1); }
+    std::size_t Encode(const char32_t* chars, std::size_t n, byte* out,
+                       std::size_t& written) override {
+        char* begin = reinterpret_cast<char*>(out);
+        written = static_cast<std::size_t>(encoder_.Feed({chars, n}, begin) - begin);
+        return n;
+    }
+    bool CanEncode(char32_t) const override { return true; }
+    bool EncodesEverything() const override { return true; }
+    std::size_t Finish(byte* out) override {
+        char* begin = reinterpret_cast<char*>(out);
+        return static_cast<std::size_t>(encoder_.Finish(begin) - begin);
+    }
+    std::string Name() const override { return std::string(scheme_.name); }
+
+  private:
+    const TranslitScheme& scheme_;
+    TranslitEncoder encoder_;
+};
+
 }  // namespace
 
 std::unique_ptr<CharEncoder> MakePageEncoder(CodePage page) {
@@ -136,6 +162,10 @@ std::unique_ptr<CharEncoder> MakePageEncoder(CodePage page) {
 
 std::unique_ptr<CharEncoder> MakeLatinEncoder(CodePage page) {
     return std::make_unique<LatinEncoder>(page);
+}
+
+std::unique_ptr<CharEncoder> MakeSchemeEncoder(const TranslitScheme& scheme) {
+    return std::make_unique<SchemeEncoder>(scheme);
 }
 
 }  // namespace perekod

@@ -31,6 +31,8 @@ class CharEncoder {
 
     // Whether `c` has a place in the target.
     virtual bool CanEncode(char32_t c) const = 0;
+    // Whether every code point has one (then no position needs counting for a refusal).
+    virtual bool EncodesEverything() const { return false; }
 
     // At the end of each text: writes what the encoder still holds (at most
     // MaxBytesPerChar() * 8 bytes) and returns how many.
@@ -46,5 +48,10 @@ std::unique_ptr<CharEncoder> MakePageEncoder(CodePage page);
 // The 66 Russian letters spelt in Latin (as the desktop program spells them), every other
 // character written by `page`'s encoder: the source's own code page.
 std::unique_ptr<CharEncoder> MakeLatinEncoder(CodePage page);
+
+struct TranslitScheme;
+// The Russian letters spelt by a published standard's scheme, every other character as it is,
+// all in UTF-8.
+std::unique_ptr<CharEncoder> MakeSchemeEncoder(const TranslitScheme& scheme);
 
 }  // namespace perekod

@@ -161,7 +161,7 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
 
     // Whether the target may refuse a character, so that positions must be counted.
     if (custom) {
-        can_refuse_ = true;
+        can_refuse_ = !encoder_->EncodesEverything();
     } else if (options.latin || IsUnicode(options.to)) {
         can_refuse_ = false;
     } else if (IsSingleByte(options.from)) {
@@ -231,14 +231,17 @@ bool Transcoder::Tracking() const {
     return can_refuse_ && (options_.unmappable == OnUnmappable::Stop || !stats_.first);
 }
 
+void Transcoder::StartOutput() {
+    if (bom_written_) return;
+    bom_written_ = true;
+    const CodePage written = options_.latin ? options_.from : options_.to;
+    const bool wanted = written == CodePage::Utf16 || (options_.bom && IsUnicode(written));
+    if (wanted && encoder_->CanEncode(kByteOrderMark)) EncodeText(U"\uFEFF");
+}
+
 void Transcoder::Write(const byte* data, std::size_t n) {
     if (n == 0) return;
-    if (!bom_written_) {
-        bom_written_ = true;
-        const CodePage written = options_.latin ? options_.from : options_.to;
-        const bool wanted = written == CodePage::Utf16 || (options_.bom && IsUnicode(written));
-        if (wanted && encoder_->CanEncode(kByteOrderMark)) EncodeText(U"\uFEFF");
-    }
+    StartOutput();
     if (text_start_) return StartText(data, n, /*final=*/false);
     Process(data, n);
 }
@@ -345,8 +348,7 @@ void Transcoder::EndOfText() {
         in_carry_ = false;
         carry_size_ = 0;
     }
-    out_.Ensure(encoder_->MaxBytesPerChar() * 8);
-    out_.set_cursor(out_.cursor() + encoder_->Finish(out_.cursor()));
+    FinishEncoder();
     if (line_ends_) {
         out_.Flush();
         line_ends_->EndOfText();
@@ -354,6 +356,11 @@ void Transcoder::EndOfText() {
     text_start_ = true;
     chunk_offset_ = 0;
     counter_.reset();
+}
+
+void Transcoder::FinishEncoder() {
+    out_.Ensure(encoder_->MaxBytesPerChar() * 8);
+    out_.set_cursor(out_.cursor() + encoder_->Finish(out_.cursor()));
 }
 
 void Transcoder::Flush() {
@@ -419,6 +426,7 @@ void Transcoder::Unmappable(char32_t c, const byte* at) {
     }
     switch (options_.unmappable) {
         case OnUnmappable::Stop:
+            FinishEncoder();
             throw TranscodeError(std::move(incident), encoder_->Name());
         case OnUnmappable::Approximate: {
             const std::u32string_view near = ApproximationOf(c);
@@ -442,7 +450,19 @@ void Transcoder::Invalid(const byte* at, std::size_t length, bool truncated) {
     incident.kind = truncated ? Incident::Kind::Truncated : Incident::Kind::Invalid;
     incident.offset = OffsetOf(at);
     incident.bytes.assign(reinterpret_cast<const char*>(at), length);
-    if (!options_.replace_invalid) throw TranscodeError(std::move(incident), source_name_);
+    Invalid(std::move(incident));
+}
+
+void Transcoder::PutInvalid(Incident incident) {
+    StartOutput();
+    Invalid(std::move(incident));
+}
+
+void Transcoder::Invalid(Incident incident) {
+    if (!options_.replace_invalid) {
+        FinishEncoder();
+        throw TranscodeError(std::move(incident), source_name_);
+    }
     if (!EncodeText(U"\uFFFD") && !EncodeText(options_.replacement)) EncodeText(U"?");
     ++stats_.invalid;
     Record(std::move(incident));
@@ -708,6 +728,7 @@ std::size_t Transcoder::Utf8ToUtf8(const byte* p, std::size_t n) {
 
 std::size_t Transcoder::Generic(const byte* p, std::size_t n) {
     const std::size_t width = encoder_->MaxBytesPerChar();
+    const bool utf8 = options_.from == CodePage::Utf8;
     char32_t chars[kBlock];
     std::size_t starts[kBlock];
     std::size_t i = 0;
@@ -715,6 +736,19 @@ std::size_t Transcoder::Generic(const byte* p, std::size_t n) {
         std::size_t m = 0;
         bool stopped = false;
         while (m < kBlock && i < n) {
+            // UTF-8's one- and two-byte forms (all of Russian) here, the rest by Decode.
+            const byte b = p[i];
+            if (utf8 && b < 0x80) {
+                chars[m] = b;
+                starts[m++] = i++;
+                continue;
+            }
+            if (utf8 && b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+                chars[m] = static_cast<char32_t>(((b & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu));
+                starts[m++] = i;
+                i += 2;
+                continue;
+            }
             const Decoded d = Decode(p + i, n - i);
             if (d.status != SequenceStatus::Ok) {
                 stopped = true;

@@ -98,6 +98,10 @@ class Transcoder final : public ByteSink {
     void EndOfText();
     // Writes what is held to the sink; call once the run is done.
     void Flush();
+    // An invalid sequence that a stage in front of the transcoder found in its own text (at
+    // `incident.offset` there), between two Writes: replaced and counted, or thrown, as the
+    // run's policy says.
+    void PutInvalid(Incident incident);
 
     const TranscodeStats& stats() const { return stats_; }
 
@@ -128,6 +132,10 @@ class Transcoder final : public ByteSink {
     bool EncodeText(std::u32string_view text);
     void Unmappable(char32_t c, const byte* at);
     void Invalid(const byte* at, std::size_t length, bool truncated);
+    void Invalid(Incident incident);
+    void StartOutput();
+    // Before a stop: what the target encoder still holds goes out with what came before.
+    void FinishEncoder();
     void Record(Incident incident);
     std::uint64_t OffsetOf(const byte* at) const;
     TextPosition PositionOf(const byte* at) const;

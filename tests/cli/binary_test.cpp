@@ -246,7 +246,12 @@ TEST_F(BinaryTest, ListHelpAndVersion) {
               "cp866 ibm866 866 dos csibm866\nkoi8-u koi8u\n"
               "iso-8859-5 iso8859-5 iso88595 iso_8859-5 cyrillic csisolatincyrillic\n"
               "mac-cyrillic maccyrillic x-mac-cyrillic cp10007\nutf-8 utf8\nutf-16le utf16le\n"
-              "utf-16be utf16be\nutf-16 utf16 unicode\nlatin translit\n");
+              "utf-16be utf16be\nutf-16 utf16 unicode\nlatin translit\n"
+              "latin-icao\tICAO Doc 9303 (Russian passports since 2014), ASCII\n"
+              "latin-iso9\tISO 9:1995 = GOST 7.79-2000 system A, UTF-8 with diacritics, "
+              "reversible\n"
+              "latin-gost-b\tGOST 7.79-2000 system B, ASCII\n"
+              "latin-bgn\tBGN/PCGN 1947 romanization of Russian\n");
     EXPECT_EQ(Run({"-l"}).out, r.out);
     r = Run({"--help"});
     EXPECT_EQ(r.status, 0);

@@ -21,5 +21,5 @@ help_options() {
 # help_only SIDE < HELP: the code pages that --help lists "as a target only" (SIDE target) or
 # "as a source only" (SIDE source).
 help_only() {
-    sed -nE "s/^ +([^ ,]+)( \\(.*\\))?, as a $1 only\$/\\1/p"
+    sed -nE "s/^ +([^ ,]+)( \\(.*\\))?, (as )?a $1 only:?\$/\\1/p"
 }

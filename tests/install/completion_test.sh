@@ -42,7 +42,7 @@ help=$("$cli" --help)
 names() {
     local only
     only=$(help_only "$1" <<<"$help")
-    "$cli" --list | awk -v only="$only" 'BEGIN { split(only, skip, "\n"); for (i in skip) out[skip[i]] = 1 }
+    "$cli" --list | cut -f1 | awk -v only="$only" 'BEGIN { split(only, skip, "\n"); for (i in skip) out[skip[i]] = 1 }
         !($1 in out) { for (i = 1; i <= NF; ++i) print $i }' | LC_ALL=C sort -u
 }
 # The code pages after -f and after -t.
@@ -77,7 +77,7 @@ check "target names after -t"  "$targets"                      "$cli" -t ''
 check "names by prefix"        "$(lines win windows-1251)"     "$cli" -o out -t w
 check "--from=, split at ="    "$sources"                      "$cli" --from = ''
 check "--from=k, split at ="   "$(starting k "$sources")"      "$cli" --from = k
-check "--to=l, one word"       "--to=latin"                    "$cli" --to=l
+check "--to=l, one word"       "$(prefixed --to= "$(starting l "$targets")")" "$cli" --to=l
 check "--from VALUE"           "$(starting c "$sources")"      "$cli" --from c
 check "an unknown name"        ""                              "$cli" -f zz
 check "options after -"        "$options"                      "$cli" -
@@ -91,7 +91,7 @@ check "no such file"           ""                              "$cli" zz
 check "files after --"         "-dash"                         "$cli" -f koi -t win -- -d
 check "a file after -- -f"     "$(lines 'a b.txt' abc.koi adir)" "$cli" -- -f a
 check "-f with its value"      "$(prefixed -f "$(starting koi "$sources")")" "$cli" -fkoi
-check "no latin after -f"      ""                              "$cli" -f lat
+check "no latin after -f"      "$(starting lat "$sources")"    "$cli" -f lat
 check "--replace, --replace="  "$(lines --replace --replace=)" "$cli" --rep
 check "--line-ends= whole"     "--line-ends="                  "$cli" --line
 check "--line-ends=, one word" "$(prefixed --line-ends= "$line_ends")" "$cli" --line-ends=

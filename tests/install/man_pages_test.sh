@@ -70,7 +70,7 @@ while IFS= read -r form; do
     ((found)) || fail "option '$form' of --help is missing from OPTIONS of $cli_page (as: ${forms[*]})"
 done <<<"$options"
 
-list=$("$cli" --list)
+list=$("$cli" --list | cut -f1)
 [[ -n ${list//[[:space:]]/} ]] || fail "--list prints nothing"
 page_terms=$(terms "CODE PAGES")
 for name in $list; do
@@ -78,9 +78,15 @@ for name in $list; do
         fail "code page name $name of --list is missing from CODE PAGES of $cli_page"
 done
 
+page_entries=$(entries "CODE PAGES")
 for side in target source; do
     for name in $(help_only "$side" <<<"$help"); do
-        entries "CODE PAGES" | grep -E -- "$(word "$name").*"$'\t' | grep -qi "$side only" ||
+        # The entry whose term names the page (no pipe into grep -q: under pipefail its
+        # early exit would fail the writer).
+        entry=$(while IFS=$'\t' read -r term description; do
+            if grep -qE -- "$(word "$name")" <<<"$term"; then printf '%s\n' "$description"; fi
+        done <<<"$page_entries")
+        grep -qi "$side only" <<<"$entry" ||
             fail "CODE PAGES of $cli_page does not say that $name is a $side only"
     done
 done
