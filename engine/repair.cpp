@@ -1,0 +1,322 @@
+#include "engine/repair.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "engine/code_page.h"
+#include "engine/codepage_tables.h"
+#include "engine/detect_model.h"
+#include "engine/text_codec.h"
+#include "engine/text_score.h"
+
+namespace perekod {
+namespace {
+
+constexpr std::int64_t kNat = detect_model::kScale;
+// A repair must gain this much over the text as it is, plus kGainPerChar for each character
+// it changes: clean text is never made worse by a chain that only looks a little better.
+constexpr std::int64_t kMinGain = 12 * kNat;
+constexpr std::int64_t kGainPerChar = kNat / 2;
+// A chain of two misreadings is less likely than one.
+constexpr std::int64_t kSecondStepCost = 4 * kNat;
+// A line that scores at least this well per Russian letter, with nothing odd in it, is clean.
+constexpr std::int64_t kCleanPerLetter = -4 * kNat;
+
+constexpr std::array<Charset, 7> kWritten = {
+    Charset::Utf8,      Charset::Win1251,     Charset::Koi8r, Charset::Cp866,
+    Charset::Iso8859_5, Charset::MacCyrillic, Charset::Koi8u,
+};
+constexpr std::array<Charset, 7> kReadAs = {
+    Charset::Win1251,   Charset::Koi8r,       Charset::Cp866, Charset::Win1252,
+    Charset::Iso8859_5, Charset::MacCyrillic, Charset::Koi8u,
+};
+
+const std::array<char32_t, 256>& ByteTable(Charset c) {
+    switch (c) {
+        case Charset::Win1251:
+            return UnicodeTable(CodePage::Win1251);
+        case Charset::Koi8r:
+            return UnicodeTable(CodePage::Koi8r);
+        case Charset::Cp866:
+            return UnicodeTable(CodePage::Cp866);
+        case Charset::Iso8859_5:
+            return UnicodeTable(CodePage::Iso8859_5);
+        case Charset::MacCyrillic:
+            return UnicodeTable(CodePage::MacCyrillic);
+        case Charset::Koi8u:
+            return UnicodeTable(CodePage::Koi8u);
+        case Charset::Win1252:
+            return detect_model::kWindows1252;
+        case Charset::Utf8:
+            break;
+    }
+    return UnicodeTable(CodePage::Win1251);
+}
+
+// Unicode -> byte of one single-byte page, sorted for a binary search.  With `c1`, a byte the
+// page leaves undefined is reached from the C1 control of its number (the browsers' reading).
+struct Encoder {
+    std::array<std::pair<char32_t, std::uint8_t>, 256> entries{};
+    std::size_t size = 0;
+
+    std::optional<std::uint8_t> Find(char32_t c) const {
+        if (c < 0x80) return static_cast<std::uint8_t>(c);
+        const auto* end = entries.begin() + size;
+        const auto* it =
+            std::lower_bound(entries.begin(), end, std::pair<char32_t, std::uint8_t>(c, 0));
+        if (it == end || it->first != c) return std::nullopt;
+        return it->second;
+    }
+};
+
+Encoder MakeEncoder(Charset charset, bool c1) {
+    Encoder e;
+    const auto& table = ByteTable(charset);
+    for (std::size_t b = 0x80; b < 256; ++b) {
+        char32_t c = table[b];
+        if (c == kNoChar) {
+            if (!c1) continue;
+            c = static_cast<char32_t>(b);
+        }
+        e.entries[e.size++] = {c, static_cast<std::uint8_t>(b)};
+    }
+    std::sort(e.entries.begin(), e.entries.begin() + static_cast<std::ptrdiff_t>(e.size));
+    return e;
+}
+
+// The encoders of every page, built once per repair.
+struct Encoders {
+    std::array<Encoder, 8> plain, with_c1;
+    Encoders() {
+        for (std::size_t i = 0; i < 8; ++i) {
+            const auto c = static_cast<Charset>(i);
+            if (c == Charset::Utf8) continue;
+            plain[i] = MakeEncoder(c, false);
+            with_c1[i] = MakeEncoder(c, true);
+        }
+    }
+};
+
+// Text -> bytes in `charset`; false where it cannot hold a character.
+bool Encode(std::u32string_view text, Charset charset, const Encoder* encoder, std::string& out) {
+    out.clear();
+    if (charset == Charset::Utf8) {
+        for (char32_t c : text) AppendUtf8(out, c);
+        return true;
+    }
+    for (char32_t c : text) {
+        const auto b = encoder->Find(c);
+        if (!b) return false;
+        out.push_back(static_cast<char>(*b));
+    }
+    return true;
+}
+
+// Bytes -> text; `c1`: an undefined byte becomes the C1 control of its number, else a failure.
+bool Decode(std::string_view bytes, Charset charset, bool c1, std::u32string& out) {
+    out.clear();
+    if (charset == Charset::Utf8) {
+        auto text = DecodeUtf8(bytes);
+        if (!text) return false;
+        out = std::move(*text);
+        return true;
+    }
+    const auto& table = ByteTable(charset);
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        char32_t c = table[b];
+        if (c == kNoChar) {
+            if (!c1) return false;
+            c = b;
+        }
+        out.push_back(c);
+    }
+    return true;
+}
+
+std::size_t Index(Charset c) {
+    return static_cast<std::size_t>(c);
+}
+
+bool UndoWith(const Encoders& enc, std::u32string_view text, Misreading m, std::string& bytes,
+              std::u32string& out) {
+    const Encoder* e = m.read_as == Charset::Utf8 ? nullptr : &enc.with_c1[Index(m.read_as)];
+    return Encode(text, m.read_as, e, bytes) && Decode(bytes, m.written, false, out);
+}
+
+struct Scored {
+    std::int64_t score = 0;
+    std::int64_t letters = 0;
+    bool odd = false;  // characters or words that clean Russian text does not have
+};
+
+Scored ScoreLine(std::u32string_view text) {
+    TextScorer scorer;
+    Scored s;
+    int word_upper = 0, word_len = 0;
+    bool first_upper = false;
+    const auto end_word = [&] {
+        if (word_upper != 0 && word_upper != word_len && !(first_upper && word_upper == 1))
+            s.odd = true;
+        word_upper = word_len = 0;
+        first_upper = false;
+    };
+    for (char32_t c : text) {
+        const Symbol sym = Classify(c);
+        scorer.Feed(sym);
+        if (IsRussianLetter(sym)) {
+            if (sym & kUpperBit) {
+                if (word_len == 0) first_upper = true;
+                ++word_upper;
+            }
+            ++word_len;
+            continue;
+        }
+        end_word();
+        if (sym >= ClassSymbol(CharClass::OtherCyrillic) && sym != ClassSymbol(CharClass::Sign))
+            s.odd = true;
+    }
+    end_word();
+    scorer.Finish();
+    s.score = scorer.Score();
+    s.letters = scorer.Letters();
+    return s;
+}
+
+std::size_t Changed(std::u32string_view a, std::u32string_view b) {
+    std::size_t n = std::max(a.size(), b.size()) - std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+    return n;
+}
+
+struct LineRepair {
+    std::u32string text;
+    std::vector<Misreading> chain;  // in the order the misreadings happened
+};
+
+std::optional<LineRepair> RepairLine(const Encoders& enc, std::u32string_view line) {
+    if (std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; }))
+        return std::nullopt;
+    const Scored original = ScoreLine(line);
+    if (!original.odd && original.score >= kCleanPerLetter * original.letters) return std::nullopt;
+
+    std::int64_t best_score = original.score;
+    std::optional<LineRepair> best;
+    std::string bytes;
+    std::u32string first, second;
+    const auto consider = [&](const std::u32string& text, std::int64_t cost,
+                              std::vector<Misreading> chain) {
+        const std::int64_t score = ScoreLine(text).score + cost;
+        const auto changed = static_cast<std::int64_t>(Changed(line, text));
+        if (score - original.score < kMinGain + kGainPerChar * changed) return;
+        if (score <= best_score) return;
+        best_score = score;
+        best = LineRepair{text, std::move(chain)};
+    };
+    for (Charset read_as : kReadAs) {
+        for (Charset written : kWritten) {
+            if (written == read_as) continue;
+            const Misreading last{written, read_as};
+            if (!UndoWith(enc, line, last, bytes, first) || first == line) continue;
+            consider(first, 0, {last});
+            for (Charset read_as2 : kReadAs)
+                for (Charset written2 : kWritten) {
+                    if (written2 == read_as2) continue;
+                    const Misreading earlier{written2, read_as2};
+                    if (!UndoWith(enc, first, earlier, bytes, second) || second == first) continue;
+                    consider(second, kSecondStepCost, {earlier, last});
+                }
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+std::string_view CharsetName(Charset charset) {
+    switch (charset) {
+        case Charset::Utf8:
+            return CanonicalName(CodePage::Utf8);
+        case Charset::Win1251:
+            return CanonicalName(CodePage::Win1251);
+        case Charset::Koi8r:
+            return CanonicalName(CodePage::Koi8r);
+        case Charset::Cp866:
+            return CanonicalName(CodePage::Cp866);
+        case Charset::Iso8859_5:
+            return CanonicalName(CodePage::Iso8859_5);
+        case Charset::MacCyrillic:
+            return CanonicalName(CodePage::MacCyrillic);
+        case Charset::Koi8u:
+            return CanonicalName(CodePage::Koi8u);
+        case Charset::Win1252:
+            return "windows-1252";
+    }
+    return "?";
+}
+
+std::string Describe(std::span<const Misreading> chain) {
+    std::string out;
+    for (const Misreading& m : chain) {
+        if (!out.empty()) out += ", then ";
+        out += CharsetName(m.written);
+        out += " read as ";
+        out += CharsetName(m.read_as);
+    }
+    return out;
+}
+
+std::u32string Misread(std::u32string_view text, Misreading m, bool& ok) {
+    std::string bytes;
+    std::u32string out;
+    Encoder e;
+    if (m.written != Charset::Utf8) e = MakeEncoder(m.written, false);
+    ok = Encode(text, m.written, &e, bytes) && Decode(bytes, m.read_as, true, out);
+    return out;
+}
+
+std::u32string Undo(std::u32string_view text, Misreading m, bool& ok) {
+    std::string bytes;
+    std::u32string out;
+    Encoder e;
+    if (m.read_as != Charset::Utf8) e = MakeEncoder(m.read_as, true);
+    ok = Encode(text, m.read_as, &e, bytes) && Decode(bytes, m.written, false, out);
+    return out;
+}
+
+RepairResult RepairText(std::u32string_view text) {
+    const Encoders enc;
+    RepairResult result;
+    result.text.reserve(text.size());
+    while (!text.empty()) {
+        std::size_t end = text.find(U'\n');
+        end = end == std::u32string_view::npos ? text.size() : end;
+        std::size_t body = end;
+        if (body > 0 && text[body - 1] == U'\r') --body;
+        const std::u32string_view line = text.substr(0, body);
+        ++result.lines;
+        if (auto repaired = RepairLine(enc, line)) {
+            result.text += repaired->text;
+            ++result.lines_repaired;
+            auto it = std::find_if(
+                result.undone.begin(), result.undone.end(),
+                [&](const RepairResult::Undone& u) { return u.chain == repaired->chain; });
+            if (it == result.undone.end())
+                result.undone.push_back({repaired->chain, 1});
+            else
+                ++it->lines;
+        } else {
+            result.text += line;
+        }
+        const std::size_t next = end < text.size() ? end + 1 : end;
+        result.text += text.substr(body, next - body);
+        text.remove_prefix(next);
+    }
+    std::stable_sort(result.undone.begin(), result.undone.end(),
+                     [](const auto& a, const auto& b) { return a.lines > b.lines; });
+    return result;
+}
+
+}  // namespace perekod
