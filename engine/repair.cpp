@@ -206,27 +206,33 @@ std::optional<LineRepair> RepairLine(const Encoders& enc, std::u32string_view li
     std::optional<LineRepair> best;
     std::string bytes;
     std::u32string first, second;
-    const auto consider = [&](const std::u32string& text, std::int64_t cost,
-                              std::vector<Misreading> chain) {
-        const std::int64_t score = ScoreLine(text).score + cost;
-        const auto changed = static_cast<std::int64_t>(Changed(line, text));
-        if (score - original.score < kMinGain + kGainPerChar * changed) return;
-        if (score <= best_score) return;
-        best_score = score;
-        best = LineRepair{text, std::move(chain)};
+    // Each misreading undone must make the text clearly better than it was before that step.
+    const auto clear_gain = [](std::u32string_view before, std::int64_t before_score,
+                               std::u32string_view after, std::int64_t after_score) {
+        const auto changed = static_cast<std::int64_t>(Changed(before, after));
+        return after_score - before_score >= kMinGain + kGainPerChar * changed;
     };
     for (Charset read_as : kReadAs) {
         for (Charset written : kWritten) {
             if (written == read_as) continue;
             const Misreading last{written, read_as};
             if (!UndoWith(enc, line, last, bytes, first) || first == line) continue;
-            consider(first, 0, {last});
+            const std::int64_t first_score = ScoreLine(first).score;
+            if (first_score > best_score && clear_gain(line, original.score, first, first_score)) {
+                best_score = first_score;
+                best = LineRepair{first, {last}};
+            }
             for (Charset read_as2 : kReadAs)
                 for (Charset written2 : kWritten) {
                     if (written2 == read_as2) continue;
                     const Misreading earlier{written2, read_as2};
                     if (!UndoWith(enc, first, earlier, bytes, second) || second == first) continue;
-                    consider(second, kSecondStepCost, {earlier, last});
+                    const std::int64_t score = ScoreLine(second).score - kSecondStepCost;
+                    if (score > best_score && clear_gain(first, first_score, second, score) &&
+                        clear_gain(line, original.score, second, score)) {
+                        best_score = score;
+                        best = LineRepair{second, {earlier, last}};
+                    }
                 }
         }
     }
