@@ -23,6 +23,8 @@ constexpr std::int64_t kGainPerChar = kNat / 2;
 constexpr std::int64_t kSecondStepCost = 4 * kNat;
 // A line that scores at least this well per Russian letter, with nothing odd in it, is clean.
 constexpr std::int64_t kCleanPerLetter = -4 * kNat;
+// What a repair gives must read as Russian: at least this well per letter.
+constexpr std::int64_t kPlausiblePerLetter = -5 * kNat;
 
 constexpr std::array<Charset, 7> kWritten = {
     Charset::Utf8,      Charset::Win1251,     Charset::Koi8r, Charset::Cp866,
@@ -140,6 +142,15 @@ std::size_t Index(Charset c) {
     return static_cast<std::size_t>(c);
 }
 
+// How much rarer a misreading through each page is, as a log-prior in model units (the order of
+// the Charset enumerators).
+constexpr std::array<std::int64_t, 8> kCharsetCost = {
+    0, 0, kNat / 4, kNat / 2, 2 * kNat, 3 * kNat, 5 * kNat / 2, kNat / 2,
+};
+std::int64_t Cost(Misreading m) {
+    return kCharsetCost[Index(m.written)] + kCharsetCost[Index(m.read_as)];
+}
+
 bool UndoWith(const Encoders& enc, std::u32string_view text, Misreading m, std::string& bytes,
               std::u32string& out) {
     const Encoder* e = m.read_as == Charset::Utf8 ? nullptr : &enc.with_c1[Index(m.read_as)];
@@ -150,6 +161,11 @@ struct Scored {
     std::int64_t score = 0;
     std::int64_t letters = 0;
     bool odd = false;  // characters or words that clean Russian text does not have
+    std::int64_t non_ascii = 0;
+    // Reads as Russian: mostly Russian letters, nothing odd, letters that fit together.
+    bool Plausible() const {
+        return !odd && letters * 10 >= non_ascii * 6 && score >= kPlausiblePerLetter * letters;
+    }
 };
 
 Scored ScoreLine(std::u32string_view text) {
@@ -166,6 +182,7 @@ Scored ScoreLine(std::u32string_view text) {
     for (char32_t c : text) {
         const Symbol sym = Classify(c);
         scorer.Feed(sym);
+        s.non_ascii += c >= 0x80;
         if (IsRussianLetter(sym)) {
             if (sym & kUpperBit) {
                 if (word_len == 0) first_upper = true;
@@ -217,8 +234,10 @@ std::optional<LineRepair> RepairLine(const Encoders& enc, std::u32string_view li
             if (written == read_as) continue;
             const Misreading last{written, read_as};
             if (!UndoWith(enc, line, last, bytes, first) || first == line) continue;
-            const std::int64_t first_score = ScoreLine(first).score;
-            if (first_score > best_score && clear_gain(line, original.score, first, first_score)) {
+            const Scored first_scored = ScoreLine(first);
+            const std::int64_t first_score = first_scored.score - Cost(last);
+            if (first_score > best_score && first_scored.Plausible() &&
+                clear_gain(line, original.score, first, first_score)) {
                 best_score = first_score;
                 best = LineRepair{first, {last}};
             }
@@ -227,8 +246,11 @@ std::optional<LineRepair> RepairLine(const Encoders& enc, std::u32string_view li
                     if (written2 == read_as2) continue;
                     const Misreading earlier{written2, read_as2};
                     if (!UndoWith(enc, first, earlier, bytes, second) || second == first) continue;
-                    const std::int64_t score = ScoreLine(second).score - kSecondStepCost;
-                    if (score > best_score && clear_gain(first, first_score, second, score) &&
+                    const Scored second_scored = ScoreLine(second);
+                    const std::int64_t score =
+                        second_scored.score - kSecondStepCost - Cost(last) - Cost(earlier);
+                    if (score > best_score && second_scored.Plausible() &&
+                        clear_gain(first, first_score, second, score) &&
                         clear_gain(line, original.score, second, score)) {
                         best_score = score;
                         best = LineRepair{second, {earlier, last}};
