@@ -23,8 +23,8 @@ constexpr std::int64_t kGainPerChar = kNat / 2;
 constexpr std::int64_t kSecondStepCost = 4 * kNat;
 // A line that scores at least this well per Russian letter, with nothing odd in it, is clean.
 constexpr std::int64_t kCleanPerLetter = -4 * kNat;
-// What a repair gives must read as Russian: at least this well per letter.
-constexpr std::int64_t kPlausiblePerLetter = -5 * kNat;
+// What a repair gives must read as Russian: at least this well per non-ASCII character.
+constexpr std::int64_t kPlausiblePerChar = -11 * kNat / 2;
 
 constexpr std::array<Charset, 7> kWritten = {
     Charset::Utf8,      Charset::Win1251,     Charset::Koi8r, Charset::Cp866,
@@ -160,11 +160,15 @@ bool UndoWith(const Encoders& enc, std::u32string_view text, Misreading m, std::
 struct Scored {
     std::int64_t score = 0;
     std::int64_t letters = 0;
-    bool odd = false;  // characters or words that clean Russian text does not have
+    bool odd_chars = false;   // characters that Russian text does not have
+    bool mixed_case = false;  // a word like "рТЙЧЕФ"
     std::int64_t non_ascii = 0;
-    // Reads as Russian: mostly Russian letters, nothing odd, letters that fit together.
+    bool LooksClean() const {
+        return !odd_chars && !mixed_case && score >= kCleanPerLetter * letters;
+    }
+    // Reads as Russian: mostly Russian letters, no odd characters, letters that fit together.
     bool Plausible() const {
-        return !odd && letters * 10 >= non_ascii * 6 && score >= kPlausiblePerLetter * letters;
+        return !odd_chars && letters * 10 >= non_ascii * 6 && score >= kPlausiblePerChar * non_ascii;
     }
 };
 
@@ -175,7 +179,7 @@ Scored ScoreLine(std::u32string_view text) {
     bool first_upper = false;
     const auto end_word = [&] {
         if (word_upper != 0 && word_upper != word_len && !(first_upper && word_upper == 1))
-            s.odd = true;
+            s.mixed_case = true;
         word_upper = word_len = 0;
         first_upper = false;
     };
@@ -193,7 +197,7 @@ Scored ScoreLine(std::u32string_view text) {
         }
         end_word();
         if (sym >= ClassSymbol(CharClass::OtherCyrillic) && sym != ClassSymbol(CharClass::Sign))
-            s.odd = true;
+            s.odd_chars = true;
     }
     end_word();
     scorer.Finish();
@@ -217,7 +221,7 @@ std::optional<LineRepair> RepairLine(const Encoders& enc, std::u32string_view li
     if (std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; }))
         return std::nullopt;
     const Scored original = ScoreLine(line);
-    if (!original.odd && original.score >= kCleanPerLetter * original.letters) return std::nullopt;
+    if (original.LooksClean()) return std::nullopt;
 
     std::int64_t best_score = original.score;
     std::optional<LineRepair> best;
