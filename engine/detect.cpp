@@ -103,15 +103,17 @@ void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace pl
         }
         ++c.non_ascii;
         if (len == 0 || k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            // Each byte of a broken sequence is one error.
             c.scorer.Feed(ClassSymbol(CharClass::Invalid));
-            i += std::max<std::size_t>(k, 1);
+            ++i;
             continue;
         }
         const Symbol sym = Classify(cp);
         c.scorer.Feed(sym);
         // Russian text in UTF-8 is two bytes a letter; a three-byte character outside the
         // punctuation is more likely three letters of a single-byte page.
-        if (len >= 3 && sym >= ClassSymbol(CharClass::Sign)) c.scorer.Add(kThreeByteCost);
+        if (len >= 3 && sym >= ClassSymbol(CharClass::Sign))
+            c.scorer.Add(kThreeByteCost * static_cast<std::int64_t>(len - 2));
         i += len;
     }
 }
@@ -342,7 +344,8 @@ std::span<const SampleRange> DetectSampleRanges(std::uint64_t size,
         std::uint64_t offset = kDetectHead + stride * static_cast<std::uint64_t>(i);
         if (i == kDetectSamples - 1) offset = size - kDetectSampleSize;
         offset &= ~std::uint64_t{1};
-        out[static_cast<std::size_t>(i) + 1] = {offset, kDetectSampleSize};
+        const std::uint64_t length = i == kDetectSamples - 1 ? size - offset : kDetectSampleSize;
+        out[static_cast<std::size_t>(i) + 1] = {offset, length};
     }
     return out;
 }

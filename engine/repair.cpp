@@ -168,7 +168,8 @@ struct Scored {
     }
     // Reads as Russian: mostly Russian letters, no odd characters, letters that fit together.
     bool Plausible() const {
-        return !odd_chars && letters * 10 >= non_ascii * 6 && score >= kPlausiblePerChar * non_ascii;
+        return !odd_chars && letters * 10 >= non_ascii * 6 &&
+               score >= kPlausiblePerChar * non_ascii;
     }
 };
 

@@ -29,7 +29,8 @@ enum class CharClass : std::uint8_t {
     Quote,          // “ ”
     Dash,           // – — …
     Mark,           // no-break space, №
-    OtherCyrillic,  // Ukrainian, Belarusian, Serbian, Macedonian letters
+    Ukrainian,      // і ї є ґ ў and their capitals: Ukrainian and Belarusian
+    OtherCyrillic,  // Serbian, Macedonian and the rest
     LatinLetter,    // accented and other non-ASCII Latin letters
     Sign,           // ©, ±, ¤, €, ™, ‰ and the like
     Graphic,        // box drawing, blocks, arrows, mathematical signs
@@ -39,7 +40,7 @@ enum class CharClass : std::uint8_t {
     Other,          // any other script or symbol
     Invalid,        // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 18;
+inline constexpr int kCharClasses = 19;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -61,6 +62,9 @@ constexpr Symbol Classify(char32_t c) {
     if (c >= 0x410 && c <= 0x42F) return static_cast<Symbol>((c - 0x410 + 1) | kUpperBit);
     if (c == 0x451) return 33;
     if (c == 0x401) return 33 | kUpperBit;
+    if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x40E || c == 0x454 || c == 0x456 ||
+        c == 0x457 || c == 0x45E || c == 0x490 || c == 0x491)
+        return ClassSymbol(CharClass::Ukrainian);
     if (c >= 0x400 && c <= 0x52F) return ClassSymbol(CharClass::OtherCyrillic);
     if (c <= 0x9F) return ClassSymbol(CharClass::C1);
     if (c == 0xAB || c == 0x201E) return ClassSymbol(CharClass::Opener);
@@ -72,7 +76,8 @@ constexpr Symbol Classify(char32_t c) {
     if (c <= 0x24F) return ClassSymbol(CharClass::LatinLetter);
     if (c >= 0x2000 && c <= 0x218F) return ClassSymbol(CharClass::Sign);
     if (c >= 0x2190 && c <= 0x25FF) return ClassSymbol(CharClass::Graphic);
-    if (c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+    // Beyond the supplementary ideographs nothing is text.
+    if (c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF) || c >= 0x30000)
         return ClassSymbol(CharClass::Invalid);
     return ClassSymbol(CharClass::Other);
 }
@@ -97,9 +102,11 @@ class TextScorer {
             const int letter = s & ~kUpperBit;
             if (length_ == 0) {
                 if (LetterLike(previous_)) score_ += kMixedScriptCost;
-                // A dash or a closing quote does not touch the next word.
+                // A dash, a closing quote or a sign does not touch the next word.
                 if (previous_ == ClassSymbol(CharClass::Dash) ||
-                    previous_ == ClassSymbol(CharClass::Closer))
+                    previous_ == ClassSymbol(CharClass::Closer) ||
+                    previous_ == ClassSymbol(CharClass::Sign) ||
+                    previous_ == ClassSymbol(CharClass::Graphic))
                     score_ += kDetachedCost;
             }
             score_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
@@ -140,7 +147,7 @@ class TextScorer {
     static constexpr int kNat = detect_model::kScale;
     static constexpr int kMixedScriptCost = -5 * kNat;
     static constexpr int kDetachedCost = -4 * kNat;
-    static constexpr std::array<std::int16_t, kCharClasses> kClassCost = {
+    static constexpr auto kClassCost = std::to_array<std::int16_t>({
         // ASCII reads the same in every candidate but UTF-16, and costs nothing.
         0,           // Space
         0,           // AsciiPunct
@@ -151,7 +158,8 @@ class TextScorer {
         -4 * kNat,   // Quote
         -4 * kNat,   // Dash
         -4 * kNat,   // Mark
-        -8 * kNat,   // OtherCyrillic
+        -6 * kNat,   // Ukrainian
+        -9 * kNat,   // OtherCyrillic
         -8 * kNat,   // LatinLetter
         -7 * kNat,   // Sign
         -6 * kNat,   // Graphic
@@ -160,11 +168,12 @@ class TextScorer {
         -14 * kNat,  // Nul
         -9 * kNat,   // Other
         -14 * kNat,  // Invalid
-    };
+    });
+    static_assert(kClassCost.size() == kCharClasses);
 
     static constexpr bool LetterLike(Symbol s) {
         return s == ClassSymbol(CharClass::Latin) || s == ClassSymbol(CharClass::LatinLetter) ||
-               s == ClassSymbol(CharClass::OtherCyrillic);
+               s == ClassSymbol(CharClass::OtherCyrillic) || s == ClassSymbol(CharClass::Ukrainian);
     }
     static constexpr std::size_t Index(int a, int b, int c) {
         return static_cast<std::size_t>((a * detect_model::kSymbols + b) * detect_model::kSymbols +
