@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "engine/codepage_tables.h"
@@ -39,7 +40,10 @@ constexpr std::int64_t kPruneMargin = 40 * kNat;
 constexpr std::int64_t kNotTextPerChar = -15 * kNat;
 // The temperature of the confidence: the model's scores are sharper than its accuracy.
 constexpr double kConfidenceTemperature = 2.0;
-constexpr std::size_t kBlock = 1024;
+// Blocks grow from kFirstBlock to kMaxBlock: most inputs are decided within the first few
+// hundred bytes, and a long one costs few rounds of pruning.
+constexpr std::size_t kFirstBlock = 128;
+constexpr std::size_t kMaxBlock = 16384;
 constexpr std::int64_t kThreeByteCost = -8 * kNat;
 
 enum class Decoder : std::uint8_t { SingleByte, Utf8, Utf16le, Utf16be };
@@ -57,14 +61,41 @@ struct Candidate {
     std::int64_t Total() const { return scorer.Score() + prior; }
 };
 
+// The end of the run of ASCII bytes that starts at `i`.
+std::size_t AsciiRunEnd(const unsigned char* p, std::size_t i, std::size_t n) {
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        i += 8;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
+// ASCII reads the same in every page but UTF-16: inside a run of it only the first byte (which
+// ends a word) and the last (which the next word touches) make a difference between the
+// candidates.
+template <typename FeedAscii>
+std::size_t SkipAsciiRun(const unsigned char* p, std::size_t i, std::size_t n, FeedAscii feed) {
+    const std::size_t end = AsciiRunEnd(p, i, n);
+    feed(p[i]);
+    if (end - i > 1) feed(p[end - 1]);
+    return end;
+}
+
 void FeedSingleByte(Candidate& c, const unsigned char* p, std::size_t n) {
     const SymbolTable& table = *c.table;
-    std::int64_t high = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        c.scorer.Feed(table[p[i]]);
-        high += p[i] >> 7;
+    const auto feed = [&](unsigned char b) { c.scorer.Feed(table[b]); };
+    std::size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80) {
+            i = SkipAsciiRun(p, i, n, feed);
+            continue;
+        }
+        feed(p[i++]);
+        ++c.non_ascii;
     }
-    c.non_ascii += high;
 }
 
 // Where a block lies in the input: a sample taken from the middle of the input may start and end
@@ -83,8 +114,7 @@ void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace pl
     while (i < n) {
         const unsigned b0 = p[i];
         if (b0 < 0x80) {
-            c.scorer.Feed(Classify(b0));
-            ++i;
+            i = SkipAsciiRun(p, i, n, [&](unsigned char b) { c.scorer.Feed(Classify(b)); });
             continue;
         }
         std::size_t len = 0;
@@ -275,6 +305,7 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
 
     // Score block by block, dropping the candidates that fall far behind; stop when one is left.
     std::size_t live = candidates.size();
+    std::size_t block = kFirstBlock;
     for (std::size_t s = 0; s < samples.size() && live > 1; ++s) {
         const auto* p = reinterpret_cast<const unsigned char*>(samples[s].data());
         const std::size_t n = samples[s].size();
@@ -282,7 +313,8 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
         if (s == 0 && (bom16le || bom16be)) pos = 0;
         bool start = true;
         while (pos < n && live > 1) {
-            std::size_t end = std::min(n, pos + kBlock);
+            std::size_t end = std::min(n, pos + block);
+            block = std::min(block * 2, kMaxBlock);
             while (end < n && p[end] >= 0x80) ++end;
             const BlockPlace place{start && s != 0, end == n && s + 1 != samples.size()};
             for (Candidate& c : candidates) {
