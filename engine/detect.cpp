@@ -57,6 +57,8 @@ struct Candidate {
     std::int64_t non_ascii = 0;  // characters from non-ASCII bytes (units for UTF-16)
     int carry = -1;              // UTF-16: the first byte of a unit split between blocks
     bool live = true;
+    // ASCII runs may be skipped when every candidate reads ASCII alike (no UTF-16 among them).
+    bool skip_ascii = true;
 
     std::int64_t Total() const { return scorer.Score() + prior; }
 };
@@ -89,12 +91,12 @@ void FeedSingleByte(Candidate& c, const unsigned char* p, std::size_t n) {
     const auto feed = [&](unsigned char b) { c.scorer.Feed(table[b]); };
     std::size_t i = 0;
     while (i < n) {
-        if (p[i] < 0x80) {
+        if (p[i] < 0x80 && c.skip_ascii) {
             i = SkipAsciiRun(p, i, n, feed);
             continue;
         }
+        c.non_ascii += p[i] >> 7;
         feed(p[i++]);
-        ++c.non_ascii;
     }
 }
 
@@ -114,7 +116,12 @@ void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace pl
     while (i < n) {
         const unsigned b0 = p[i];
         if (b0 < 0x80) {
-            i = SkipAsciiRun(p, i, n, [&](unsigned char b) { c.scorer.Feed(Classify(b)); });
+            const auto feed = [&](unsigned char b) { c.scorer.Feed(Classify(b)); };
+            if (c.skip_ascii) {
+                i = SkipAsciiRun(p, i, n, feed);
+            } else {
+                feed(p[i++]);
+            }
             continue;
         }
         std::size_t len = 0;
@@ -302,6 +309,9 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
         c.prior = kSingleBytePrior[i];
         candidates.push_back(c);
     }
+
+    if (utf16)
+        for (Candidate& c : candidates) c.skip_ascii = false;
 
     // Score block by block, dropping the candidates that fall far behind; stop when one is left.
     std::size_t live = candidates.size();
