@@ -17,6 +17,11 @@ extern const std::array<std::int16_t, 39304> kTrigram;
 // The case pattern of a word: lower, Title, UPPER, mixed; rows for word length 1, 2, 3, 4+.
 inline constexpr int kLengthBuckets = 4;
 extern const std::array<std::array<std::int16_t, 4>, kLengthBuckets> kCasePattern;
+// The words of the training text met more than once: FNV-1a hashes of their letters' symbols
+// (sorted) and log P(word).  A word outside them scores its trigrams plus kOutOfDictionary.
+inline constexpr int kOutOfDictionary = -77;
+extern const std::array<std::uint32_t, 19277> kDictionaryHash;
+extern const std::array<std::int16_t, 19277> kDictionaryLogP;
 // windows-1252 byte -> Unicode; 0xFFFFFFFF where iconv refuses the byte.
 extern const std::array<char32_t, 256> kWindows1252;
 

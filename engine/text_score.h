@@ -3,6 +3,7 @@
 // each chain of wrong decodings undone.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -109,7 +110,8 @@ class TextScorer {
                     previous_ == ClassSymbol(CharClass::Graphic))
                     score_ += kDetachedCost;
             }
-            score_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
+            word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
+            hash_ = (hash_ ^ static_cast<std::uint32_t>(letter)) * 16777619u;
             c1_ = c2_;
             c2_ = letter;
             if (s & kUpperBit) {
@@ -180,7 +182,16 @@ class TextScorer {
                                         c);
     }
     void EndWord() {
-        score_ += detect_model::kTrigram[Index(c1_, c2_, 0)];
+        word_ += detect_model::kTrigram[Index(c1_, c2_, 0)] + detect_model::kOutOfDictionary;
+        const auto& hashes = detect_model::kDictionaryHash;
+        const auto* it = std::lower_bound(hashes.begin(), hashes.end(), hash_);
+        if (it != hashes.end() && *it == hash_)
+            word_ = std::max<std::int64_t>(
+                word_,
+                detect_model::kDictionaryLogP[static_cast<std::size_t>(it - hashes.begin())]);
+        score_ += word_;
+        word_ = 0;
+        hash_ = kHashStart;
         int pattern = 3;  // mixed
         if (uppers_ == 0)
             pattern = 0;
@@ -197,7 +208,10 @@ class TextScorer {
         first_upper_ = false;
     }
 
+    static constexpr std::uint32_t kHashStart = 2166136261u;
     std::int64_t score_ = 0;
+    std::int64_t word_ = 0;  // the word in progress
+    std::uint32_t hash_ = kHashStart;
     std::int64_t letters_ = 0;
     int c1_ = 0, c2_ = 0;
     int length_ = 0, uppers_ = 0;

@@ -97,7 +97,7 @@ void DetectionTable(const std::vector<Row>& rows) {
                 ++n;
                 if (Right(bytes, page)) {
                     ++right;
-                } else if (Verbose() && shown++ < 8) {
+                } else if (Verbose() && shown++ < 40) {
                     std::fprintf(stderr, "miss %s %s: \"%.80s\" -> %s\n", row.name.c_str(),
                                  page.iconv, text.c_str(), Describe(DetectCodePage(bytes)).c_str());
                 }
