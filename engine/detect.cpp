@@ -76,12 +76,13 @@ std::size_t AsciiRunEnd(const unsigned char* p, std::size_t i, std::size_t n) {
 }
 
 // ASCII reads the same in every page but UTF-16: inside a run of it only the first byte (which
-// ends a word) and the last (which the next word touches) make a difference between the
-// candidates.
+// ends a word) and the last two (the next word touches the last; ". " before it starts a
+// sentence) make a difference between the candidates.
 template <typename FeedAscii>
 std::size_t SkipAsciiRun(const unsigned char* p, std::size_t i, std::size_t n, FeedAscii feed) {
     const std::size_t end = AsciiRunEnd(p, i, n);
     feed(p[i]);
+    if (end - i > 2) feed(p[end - 2]);
     if (end - i > 1) feed(p[end - 1]);
     return end;
 }

@@ -14,9 +14,12 @@ inline constexpr int kScale = 64;
 inline constexpr int kSymbols = 34;
 // log P(c | a b) at [(a * kSymbols + b) * kSymbols + c].
 extern const std::array<std::int16_t, 39304> kTrigram;
-// The case pattern of a word: lower, Title, UPPER, mixed; rows for word length 1, 2, 3, 4+.
+// The case pattern of a word (lower, Title, UPPER, mixed) by what came before it (the start of a
+// line or a sentence; a lower-case, a Title, an UPPER word) and its length (1, 2, 3, 4+).
+inline constexpr int kCaseContexts = 4;
 inline constexpr int kLengthBuckets = 4;
-extern const std::array<std::array<std::int16_t, 4>, kLengthBuckets> kCasePattern;
+extern const std::array<std::array<std::array<std::int16_t, 4>, kLengthBuckets>, kCaseContexts>
+    kCasePattern;
 // The words of the training text met more than once: FNV-1a hashes of their letters' symbols
 // (sorted) and log P(word).  A word outside them scores its trigrams plus kOutOfDictionary.
 inline constexpr int kOutOfDictionary = -77;

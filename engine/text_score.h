@@ -21,7 +21,9 @@ inline constexpr Symbol kUpperBit = 0x40;
 inline constexpr Symbol kClassBase = 0x80;
 
 enum class CharClass : std::uint8_t {
-    Space,          // space, tab, line ends
+    Space,          // space, tab
+    LineEnd,        // LF, CR, VT, FF
+    SentenceEnd,    // . ! ?
     AsciiPunct,     // ASCII punctuation and symbols
     Digit,          // 0-9
     Latin,          // a-z, A-Z
@@ -41,7 +43,7 @@ enum class CharClass : std::uint8_t {
     Other,          // any other script or symbol
     Invalid,        // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 19;
+inline constexpr int kCharClasses = 21;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -54,7 +56,9 @@ constexpr Symbol Classify(char32_t c) {
     if (c < 0x80) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return ClassSymbol(CharClass::Latin);
         if (c >= '0' && c <= '9') return ClassSymbol(CharClass::Digit);
-        if (c == ' ' || (c >= '\t' && c <= '\r')) return ClassSymbol(CharClass::Space);
+        if (c == ' ' || c == '\t') return ClassSymbol(CharClass::Space);
+        if (c >= '\n' && c <= '\r') return ClassSymbol(CharClass::LineEnd);
+        if (c == '.' || c == '!' || c == '?') return ClassSymbol(CharClass::SentenceEnd);
         if (c == 0) return ClassSymbol(CharClass::Nul);
         if (c < 0x20 || c == 0x7F) return ClassSymbol(CharClass::Control);
         return ClassSymbol(CharClass::AsciiPunct);
@@ -127,14 +131,18 @@ class TextScorer {
             }
             score_ += kClassCost[s - kClassBase];
             // An opening quote does not stand before a space.
-            if (previous_ == ClassSymbol(CharClass::Opener) && s == ClassSymbol(CharClass::Space))
+            if (previous_ == ClassSymbol(CharClass::Opener) &&
+                (s == ClassSymbol(CharClass::Space) || s == ClassSymbol(CharClass::LineEnd)))
                 score_ += kDetachedCost;
+            if (s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::LineEnd))
+                context_ = 0;
         }
         previous_ = s;
     }
     // Ends the word in progress: at the end of the text or of one sample of it.
     void Finish() {
         if (length_ != 0) EndWord();
+        context_ = 0;
         previous_ = ClassSymbol(CharClass::Space);
     }
 
@@ -152,6 +160,8 @@ class TextScorer {
     static constexpr auto kClassCost = std::to_array<std::int16_t>({
         // ASCII reads the same in every candidate but UTF-16, and costs nothing.
         0,           // Space
+        0,           // LineEnd
+        0,           // SentenceEnd
         0,           // AsciiPunct
         0,           // Digit
         0,           // Latin
@@ -201,8 +211,9 @@ class TextScorer {
             pattern = 2;
         const int bucket =
             length_ < detect_model::kLengthBuckets ? length_ - 1 : detect_model::kLengthBuckets - 1;
-        score_ += detect_model::kCasePattern[static_cast<std::size_t>(bucket)]
-                                            [static_cast<std::size_t>(pattern)];
+        score_ += detect_model::kCasePattern[static_cast<std::size_t>(
+            context_)][static_cast<std::size_t>(bucket)][static_cast<std::size_t>(pattern)];
+        context_ = pattern == 3 ? 1 : pattern + 1;
         c1_ = c2_ = 0;
         length_ = uppers_ = 0;
         first_upper_ = false;
@@ -216,6 +227,7 @@ class TextScorer {
     int c1_ = 0, c2_ = 0;
     int length_ = 0, uppers_ = 0;
     bool first_upper_ = false;
+    int context_ = 0;  // of the next word's case: see detect_model::kCasePattern
     Symbol previous_ = ClassSymbol(CharClass::Space);
 };
 
