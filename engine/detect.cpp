@@ -275,7 +275,8 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
         c.prior = (bom16le || bom16be) ? kBomBonus : 0;
         candidates.push_back(c);
     } else {
-        if (stats.nul != 0 || stats.controls * 100 > stats.bytes) return Unknown("binary");
+        if (stats.nul != 0 || (stats.controls >= 3 && stats.controls * 100 > stats.bytes))
+            return Unknown("binary");
         if (stats.high == 0) {
             Detection d;
             d.kind = DetectKind::Ascii;

@@ -136,6 +136,11 @@ class TextScorer {
                 score_ += kDetachedCost;
             if (s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::LineEnd))
                 context_ = 0;
+            // Typography does not come in pairs ("——", "»»"); letters that a page reads as
+            // punctuation often do.
+            if (s == previous_ && s >= ClassSymbol(CharClass::Opener) &&
+                s <= ClassSymbol(CharClass::Dash))
+                score_ += kDetachedCost;
         }
         previous_ = s;
     }
