@@ -218,52 +218,98 @@ struct LineRepair {
     std::vector<Misreading> chain;  // in the order the misreadings happened
 };
 
-std::optional<LineRepair> RepairLine(const Encoders& enc, std::u32string_view line) {
+// The search for one line's repair.  Each misreading undone must make the text clearly better
+// than it was before that step, and what comes out must read as Russian.
+class LineSearch {
+  public:
+    LineSearch(const Encoders& enc, std::u32string_view line, const Scored& original)
+        : enc_(enc), line_(line), original_(original), best_score_(original.score) {}
+
+    // Every chain of one or two misreadings.
+    void All() {
+        for (Charset read_as : kReadAs)
+            for (Charset written : kWritten)
+                if (written != read_as) Try({written, read_as}, true);
+    }
+    // Only `chain` (in the order the misreadings happened).
+    void Only(std::span<const Misreading> chain) {
+        if (chain.size() == 1) {
+            Try(chain[0], false);
+        } else if (chain.size() == 2) {
+            std::u32string first;
+            std::int64_t first_score = 0;
+            if (UndoLast(chain[1], first, first_score))
+                TryEarlier(chain[0], chain[1], first, first_score);
+        }
+    }
+    std::optional<LineRepair>& Best() { return best_; }
+
+  private:
+    static bool ClearGain(std::u32string_view before, std::int64_t before_score,
+                          std::u32string_view after, std::int64_t after_score) {
+        const auto changed = static_cast<std::int64_t>(Changed(before, after));
+        return after_score - before_score >= kMinGain + kGainPerChar * changed;
+    }
+
+    bool UndoLast(Misreading last, std::u32string& first, std::int64_t& first_score) {
+        if (!UndoWith(enc_, line_, last, bytes_, first) || first == line_) return false;
+        const Scored scored = ScoreLine(first);
+        first_score = scored.score - Cost(last);
+        if (first_score > best_score_ && scored.Plausible() &&
+            ClearGain(line_, original_.score, first, first_score)) {
+            best_score_ = first_score;
+            best_ = LineRepair{first, {last}};
+        }
+        return true;
+    }
+
+    void TryEarlier(Misreading earlier, Misreading last, const std::u32string& first,
+                    std::int64_t first_score) {
+        if (!UndoWith(enc_, first, earlier, bytes_, second_) || second_ == first) return;
+        const Scored scored = ScoreLine(second_);
+        const std::int64_t score = scored.score - kSecondStepCost - Cost(last) - Cost(earlier);
+        if (score > best_score_ && scored.Plausible() &&
+            ClearGain(first, first_score, second_, score) &&
+            ClearGain(line_, original_.score, second_, score)) {
+            best_score_ = score;
+            best_ = LineRepair{second_, {earlier, last}};
+        }
+    }
+
+    void Try(Misreading last, bool deeper) {
+        std::u32string first;
+        std::int64_t first_score = 0;
+        if (!UndoLast(last, first, first_score) || !deeper) return;
+        for (Charset read_as : kReadAs)
+            for (Charset written : kWritten)
+                if (written != read_as) TryEarlier({written, read_as}, last, first, first_score);
+    }
+
+    const Encoders& enc_;
+    std::u32string_view line_;
+    const Scored& original_;
+    std::int64_t best_score_;
+    std::optional<LineRepair> best_;
+    std::string bytes_;
+    std::u32string second_;
+};
+
+// Repairs one line.  The chains that repaired earlier lines are tried first: a file garbled
+// once is garbled alike on every line, and the full search is for the lines they do not fit.
+std::optional<LineRepair> RepairLine(const Encoders& enc, std::u32string_view line,
+                                     const std::vector<RepairResult::Undone>& known) {
     if (std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; }))
         return std::nullopt;
     const Scored original = ScoreLine(line);
     if (original.LooksClean()) return std::nullopt;
-
-    std::int64_t best_score = original.score;
-    std::optional<LineRepair> best;
-    std::string bytes;
-    std::u32string first, second;
-    // Each misreading undone must make the text clearly better than it was before that step.
-    const auto clear_gain = [](std::u32string_view before, std::int64_t before_score,
-                               std::u32string_view after, std::int64_t after_score) {
-        const auto changed = static_cast<std::int64_t>(Changed(before, after));
-        return after_score - before_score >= kMinGain + kGainPerChar * changed;
-    };
-    for (Charset read_as : kReadAs) {
-        for (Charset written : kWritten) {
-            if (written == read_as) continue;
-            const Misreading last{written, read_as};
-            if (!UndoWith(enc, line, last, bytes, first) || first == line) continue;
-            const Scored first_scored = ScoreLine(first);
-            const std::int64_t first_score = first_scored.score - Cost(last);
-            if (first_score > best_score && first_scored.Plausible() &&
-                clear_gain(line, original.score, first, first_score)) {
-                best_score = first_score;
-                best = LineRepair{first, {last}};
-            }
-            for (Charset read_as2 : kReadAs)
-                for (Charset written2 : kWritten) {
-                    if (written2 == read_as2) continue;
-                    const Misreading earlier{written2, read_as2};
-                    if (!UndoWith(enc, first, earlier, bytes, second) || second == first) continue;
-                    const Scored second_scored = ScoreLine(second);
-                    const std::int64_t score =
-                        second_scored.score - kSecondStepCost - Cost(last) - Cost(earlier);
-                    if (score > best_score && second_scored.Plausible() &&
-                        clear_gain(first, first_score, second, score) &&
-                        clear_gain(line, original.score, second, score)) {
-                        best_score = score;
-                        best = LineRepair{second, {earlier, last}};
-                    }
-                }
-        }
+    {
+        LineSearch search(enc, line, original);
+        for (const RepairResult::Undone& u : known) search.Only(u.chain);
+        if (search.Best()) return std::move(search.Best());
     }
-    return best;
+    LineSearch search(enc, line, original);
+    search.All();
+    return std::move(search.Best());
 }
 
 }  // namespace
@@ -330,7 +376,7 @@ RepairResult RepairText(std::u32string_view text) {
         if (body > 0 && text[body - 1] == U'\r') --body;
         const std::u32string_view line = text.substr(0, body);
         ++result.lines;
-        if (auto repaired = RepairLine(enc, line)) {
+        if (auto repaired = RepairLine(enc, line, result.undone)) {
             result.text += repaired->text;
             ++result.lines_repaired;
             auto it = std::find_if(
