@@ -3,12 +3,9 @@
 #   make test   builds everything and runs every test
 # Both install the Debian packages that are missing first (tools/packages.txt).
 
-PRESET ?= release
-TEST_PRESET ?= debug
-# Warnings are errors in continuous integration.
-WERROR := $(if $(filter true 1 yes,$(CI)),ON,OFF)
+# Warnings are errors where CI is set (the presets read it).
 
-.PHONY: run test test-asan bench deps-build deps-test clean format
+.PHONY: run test test-asan bench deb deps-build deps-test clean format
 
 deps-build:
 	@tools/install-deps build
@@ -17,26 +14,31 @@ deps-test:
 	@tools/install-deps build test
 
 run: deps-build
-	cmake --preset $(PRESET) -DPEREKOD_TESTS=OFF >/dev/null
-	cmake --build --preset $(PRESET) --target perekod perekod-cli
-	./build/$(PRESET)/ui/perekod
+	cmake --preset release >/dev/null
+	cmake --build --preset release
+	./build/release/ui/perekod
 
 test: deps-test
-	cmake --preset $(TEST_PRESET) -DPEREKOD_WERROR=$(WERROR)
-	cmake --build --preset $(TEST_PRESET)
-	ctest --preset $(TEST_PRESET)
+	cmake --preset debug
+	cmake --build --preset debug
+	ctest --preset debug
 
 test-asan: deps-test
-	cmake --preset asan -DPEREKOD_WERROR=$(WERROR)
+	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
 
 bench: deps-build
 	@tools/install-deps bench
-	cmake --preset release -DPEREKOD_BENCH=ON >/dev/null
-	cmake --build --preset release
-	./build/release/bench/engine/engine_bench
-	./build/release/bench/gui/gui_bench
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench
+	./build/bench/bench/engine/engine_bench
+	./build/bench/bench/gui/gui_bench
+
+# The Debian package, build/deb/perekod_VERSION_ARCH.deb (built from a copy in build/deb/src).
+deb:
+	@tools/install-deps deb
+	tools/make-deb
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

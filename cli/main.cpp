@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "file_io.h"
-#include "interrupt_cleanup.h"
-#include "io_error.h"
-#include "run.h"
-#include "standard_streams.h"
-#include "streams.h"
+#include "cli/interrupt_cleanup.h"
+#include "cli/run.h"
+#include "cli/standard_streams.h"
+#include "engine/streams.h"
+#include "fileio/file_io.h"
+#include "fileio/io_error.h"
 
 int main(int argc, char** argv) {
     using namespace perekod;

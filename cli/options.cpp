@@ -1,24 +1,13 @@
-#include "options.h"
+#include "cli/options.h"
 
 #include <algorithm>
 
 namespace perekod::cli {
 namespace {
 
-struct CharsetNames {
-    Charset charset;
-    std::vector<std::string_view> names;  // the canonical name first, then the aliases
-};
-
-const std::array<CharsetNames, 4>& NameTable() {
-    static const std::array<CharsetNames, 4> table = {{
-        {Charset::Koi8r, {"koi8-r", "koi8r", "koi"}},
-        {Charset::Win1251, {"windows-1251", "cp1251", "win", "1251"}},
-        {Charset::Cp866, {"cp866", "ibm866", "866", "dos"}},
-        {Charset::Latin, {"latin", "translit"}},
-    }};
-    return table;
-}
+// A name the tool takes: a code page of the letter table (any of its names), or Latin.
+constexpr std::string_view kLatinAliases[] = {kLatinName, "translit"};
+constexpr CodePage kTablePages[] = {CodePage::Koi8r, CodePage::Win1251, CodePage::Cp866};
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     const auto lower = [](char c) {
@@ -28,20 +17,37 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
                                               [&](char x, char y) { return lower(x) == lower(y); });
 }
 
+bool IsLatinName(std::string_view name) {
+    return std::any_of(std::begin(kLatinAliases), std::end(kLatinAliases),
+                       [&](std::string_view alias) { return EqualsIgnoringCase(alias, name); });
+}
+
+// The table page of that name; others, Unicode among them, are not this tool's yet.
+std::optional<CodePage> TablePageByName(std::string_view name) {
+    const std::optional<CodePage> page = CodePageByName(name);
+    if (page.has_value() && HasLetterTable(*page)) return page;
+    return std::nullopt;
+}
+
+void AppendNames(std::string& text, std::span<const std::string_view> names) {
+    text += "  ";
+    text += names.front();
+    text += " (also";
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        text += i == 1 ? " " : ", ";
+        text += names[i];
+    }
+    text += ")";
+}
+
 std::string NameList() {
     std::string text = "the code page names are:\n";
-    for (const CharsetNames& entry : NameTable()) {
-        text += "  ";
-        text += entry.names.front();
-        text += " (also";
-        for (std::size_t i = 1; i < entry.names.size(); ++i) {
-            text += i == 1 ? " " : ", ";
-            text += entry.names[i];
-        }
-        text += ")";
-        if (entry.charset == Charset::Latin) text += ", as a target only";
+    for (CodePage page : kTablePages) {
+        AppendNames(text, NamesOf(page));
         text += "\n";
     }
+    AppendNames(text, kLatinAliases);
+    text += ", as a target only\n";
     return text;
 }
 
@@ -92,8 +98,8 @@ bool MatchValueOption(const ValueOption& option, const std::vector<std::string>&
     return true;
 }
 
-std::optional<std::string> CharsetError(const std::optional<std::string>& name) {
-    if (name.has_value() && !CharsetByName(*name).has_value())
+std::optional<std::string> NameError(const std::optional<std::string>& name) {
+    if (name.has_value() && !TablePageByName(*name).has_value() && !IsLatinName(*name))
         return "unknown code page '" + *name + "'; " + NameList();
     return std::nullopt;
 }
@@ -104,22 +110,13 @@ bool IsSupported(Direction direction) {
     return std::find(kDirections.begin(), kDirections.end(), direction) != kDirections.end();
 }
 
-std::string_view CanonicalName(Charset charset) {
-    for (const CharsetNames& entry : NameTable())
-        if (entry.charset == charset) return entry.names.front();
-    return "?";
-}
-
-std::optional<Charset> CharsetByName(std::string_view name) {
-    for (const CharsetNames& entry : NameTable())
-        for (std::string_view known : entry.names)
-            if (EqualsIgnoringCase(name, known)) return entry.charset;
-    return std::nullopt;
+std::string_view TargetName(std::optional<CodePage> to) {
+    return to.has_value() ? CanonicalName(*to) : kLatinName;
 }
 
 std::string DirectionText(Direction direction) {
     return std::string(CanonicalName(direction.from)) + " -> " +
-           std::string(CanonicalName(direction.to));
+           std::string(TargetName(direction.to));
 }
 
 std::string DirectionList(std::string_view indent) {
@@ -153,8 +150,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
                 !MatchValueOption(kOutputOption, args, i, output, error))
                 error = "unknown option '" + arg + "'";
             if (error.empty()) {
-                if (auto bad = CharsetError(from)) error = *bad;
-                if (auto bad = CharsetError(to)) error = *bad;
+                if (auto bad = NameError(from)) error = *bad;
+                if (auto bad = NameError(to)) error = *bad;
             }
             if (!error.empty()) return UsageError{error};
         }
@@ -165,10 +162,17 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
     }
     if (!from.has_value()) return UsageError{"the source code page is missing (-f FROM)"};
     if (!to.has_value()) return UsageError{"the target code page is missing (-t TO)"};
-    options.direction = {*CharsetByName(*from), *CharsetByName(*to)};
-    if (!IsSupported(options.direction))
-        return UsageError{"there is no direction " + DirectionText(options.direction) +
-                          "; the directions are:\n" + DirectionList("  ")};
+    // Latin is no source: a direction from it is reported as one that does not exist.
+    const std::optional<CodePage> source = TablePageByName(*from);
+    options.direction = {source.value_or(CodePage::Win1251), TablePageByName(*to)};
+    if (!source.has_value() || !IsSupported(options.direction)) {
+        const std::string asked =
+            source.has_value()
+                ? DirectionText(options.direction)
+                : std::string(kLatinName) + " -> " + std::string(TargetName(options.direction.to));
+        return UsageError{"there is no direction " + asked + "; the directions are:\n" +
+                          DirectionList("  ")};
+    }
     if (output.has_value() && *output != kStandardInput) options.output = std::move(output);
     if (options.inputs.empty()) options.inputs.emplace_back(kStandardInput);
     return options;

@@ -10,37 +10,39 @@
 #include <variant>
 #include <vector>
 
+#include "engine/code_page.h"
+
 namespace perekod::cli {
 
-// What text can be recoded from and to: the three code pages, and Latin (a target only).
-enum class Charset : std::uint8_t { Win1251, Koi8r, Cp866, Latin };
-
+// What a recode reads: one of the three code pages of the letter table; what it writes: one
+// of them, or their Latin spelling (no code page).
 struct Direction {
-    Charset from;
-    Charset to;
+    CodePage from;
+    std::optional<CodePage> to;  // none: Latin
     friend bool operator==(const Direction&, const Direction&) = default;
 };
+
+// The name that stands for the Latin target.
+inline constexpr std::string_view kLatinName = "latin";
 
 // Every direction the tool knows, in the order --list prints them: the desktop program's five
 // modes first.
 inline constexpr std::array<Direction, 9> kDirections = {{
-    {Charset::Koi8r, Charset::Win1251},
-    {Charset::Win1251, Charset::Koi8r},
-    {Charset::Win1251, Charset::Cp866},
-    {Charset::Cp866, Charset::Win1251},
-    {Charset::Win1251, Charset::Latin},
-    {Charset::Koi8r, Charset::Cp866},
-    {Charset::Cp866, Charset::Koi8r},
-    {Charset::Koi8r, Charset::Latin},
-    {Charset::Cp866, Charset::Latin},
+    {CodePage::Koi8r, CodePage::Win1251},
+    {CodePage::Win1251, CodePage::Koi8r},
+    {CodePage::Win1251, CodePage::Cp866},
+    {CodePage::Cp866, CodePage::Win1251},
+    {CodePage::Win1251, std::nullopt},
+    {CodePage::Koi8r, CodePage::Cp866},
+    {CodePage::Cp866, CodePage::Koi8r},
+    {CodePage::Koi8r, std::nullopt},
+    {CodePage::Cp866, std::nullopt},
 }};
 
 bool IsSupported(Direction direction);
 
-// The name the tool prints for a charset ("koi8-r", "windows-1251", "cp866", "latin").
-std::string_view CanonicalName(Charset charset);
-// Finds a charset by its name or one of its aliases, in any letter case.
-std::optional<Charset> CharsetByName(std::string_view name);
+// The name the tool prints for a target ("koi8-r", "windows-1251", "cp866", "latin").
+std::string_view TargetName(std::optional<CodePage> to);
 // "koi8-r -> windows-1251"
 std::string DirectionText(Direction direction);
 // Every direction, one a line, each after `indent`.
@@ -53,9 +55,9 @@ enum class Action { Recode, List, Help, Version };
 
 struct Options {
     Action action = Action::Recode;
-    Direction direction{Charset::Win1251, Charset::Koi8r};  // meaningful for Recode only
-    std::optional<std::string> output;                      // none: standard output
-    std::vector<std::string> inputs;                        // never empty for Recode
+    Direction direction{CodePage::Win1251, CodePage::Koi8r};  // meaningful for Recode only
+    std::optional<std::string> output;                        // none: standard output
+    std::vector<std::string> inputs;                          // never empty for Recode
 };
 
 struct UsageError {

@@ -1,4 +1,4 @@
-#include "output_file.h"
+#include "cli/output_file.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "interrupt_cleanup.h"
-#include "io_error.h"
+#include "cli/interrupt_cleanup.h"
+#include "fileio/io_error.h"
 
 namespace perekod::cli {
 namespace {
@@ -22,13 +22,6 @@ std::string ResolveLink(const std::string& target) {
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::canonical(target, error);
     return error ? target : resolved.string();
-}
-
-std::string DirectoryOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
 }
 
 mode_t ModeForNewFile() {
@@ -49,7 +42,7 @@ OutputFile::OutputFile(const std::string& target) : final_path_(ResolveLink(targ
         return;
     }
 
-    std::string name = DirectoryOf(final_path_) + "/.perekod-cli.XXXXXX";
+    std::string name = DirectoryPart(final_path_) + ".perekod-cli.XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
     const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "file_io.h"
-#include "streams.h"
+#include "fileio/file_io.h"
+#include "fileio/file_streams.h"
 
 namespace perekod::cli {
 

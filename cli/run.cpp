@@ -1,11 +1,12 @@
-#include "run.h"
+#include "cli/run.h"
 
 #include <fcntl.h>
 
 #include <variant>
 
-#include "io_error.h"
-#include "output_file.h"
+#include "cli/output_file.h"
+#include "fileio/io_error.h"
+#include "perekod_version.h"
 
 namespace perekod::cli {
 namespace {
@@ -13,17 +14,6 @@ namespace {
 constexpr std::string_view kProgram = "perekod-cli";
 constexpr std::string_view kStandardInputName = "standard input";
 constexpr std::string_view kStandardOutputName = "standard output";
-
-CodePage PageOf(Charset charset) {
-    switch (charset) {
-        case Charset::Koi8r:
-            return CodePage::Koi8r;
-        case Charset::Cp866:
-            return CodePage::Cp866;
-        default:
-            return CodePage::Win1251;
-    }
-}
 
 // Writes to standard error; a failure there has nowhere to be reported.
 void Say(ByteSink& err, const std::string& text) {
@@ -61,11 +51,8 @@ enum class Outcome { Done, InputFailed, OutputFailed };
 
 class Recoder {
   public:
-    Recoder(const Options& options, Console& console, std::size_t read_buffer)
-        : options_(options),
-          console_(console),
-          read_buffer_(read_buffer),
-          conversion_(ConversionFor(options.direction)) {}
+    Recoder(const Options& options, Console& console)
+        : options_(options), console_(console), conversion_(ConversionFor(options.direction)) {}
 
     int Run() {
         if (!OutputIsNoInput()) return kExitFailure;
@@ -128,7 +115,7 @@ class Recoder {
     Outcome RecodeInput(const std::string& input, WatchedSink& sink) {
         try {
             if (input == kStandardInput) {
-                RecodeStream(console_.in, sink, conversion_, read_buffer_);
+                RecodeStream(console_.in, sink, conversion_, buffers_);
                 return Outcome::Done;
             }
             File file;
@@ -137,7 +124,7 @@ class Recoder {
             // Read-ahead for a front-to-back pass; a pipe or a device ignores the advice.
             ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
             FileSource source(file);
-            RecodeStream(source, sink, conversion_, read_buffer_);
+            RecodeStream(source, sink, conversion_, buffers_);
             file.Close();
             return Outcome::Done;
         } catch (const IoError& e) {
@@ -152,8 +139,8 @@ class Recoder {
 
     const Options& options_;
     Console& console_;
-    std::size_t read_buffer_;
     Conversion conversion_;
+    RecodeBuffers buffers_;  // one set for all the inputs
 };
 
 // Prints a text of the tool's own (help, version, directions) to standard output.
@@ -170,11 +157,11 @@ int Print(Console& console, const std::string& text) {
 }  // namespace
 
 Conversion ConversionFor(Direction direction) {
-    if (direction.to == Charset::Latin) return LatinConversion(PageOf(direction.from));
-    return LetterConversion(PageOf(direction.from), PageOf(direction.to));
+    if (!direction.to.has_value()) return LatinConversion(direction.from);
+    return LetterConversion(direction.from, *direction.to);
 }
 
-int RunCli(const std::vector<std::string>& args, Console& console, std::size_t read_buffer) {
+int RunCli(const std::vector<std::string>& args, Console& console) {
     const ParseResult parsed = ParseArguments(args);
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
         std::string text = std::string(kProgram) + ": " + usage->message;
@@ -194,7 +181,7 @@ int RunCli(const std::vector<std::string>& args, Console& console, std::size_t r
         case Action::Recode:
             break;
     }
-    return Recoder(options, console, read_buffer).Run();
+    return Recoder(options, console).Run();
 }
 
 }  // namespace perekod::cli

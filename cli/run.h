@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "file_identity.h"
-#include "options.h"
-#include "recode.h"
-#include "streams.h"
+#include "cli/file_identity.h"
+#include "cli/options.h"
+#include "engine/recode.h"
+#include "engine/streams.h"
 
 namespace perekod::cli {
 
@@ -18,10 +18,6 @@ enum ExitStatus : int {
     kExitFailure = 1,  // an input or the output failed
     kExitUsage = 2,    // bad options, an unknown code page or direction
 };
-
-// The read buffer of each input.  Large reads keep the system calls per byte few; the
-// memory stays small and fixed.
-inline constexpr std::size_t kCliReadBuffer = 128 * 1024;
 
 struct Console {
     ByteSource& in;
@@ -34,8 +30,7 @@ struct Console {
 };
 
 // Runs the tool on the arguments that follow its name; returns the exit status.
-int RunCli(const std::vector<std::string>& args, Console& console,
-           std::size_t read_buffer = kCliReadBuffer);
+int RunCli(const std::vector<std::string>& args, Console& console);
 
 // The conversion that recodes text in the given direction.
 Conversion ConversionFor(Direction direction);

@@ -1,11 +1,11 @@
-#include "standard_streams.h"
+#include "cli/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "io_error.h"
+#include "fileio/io_error.h"
 
 namespace perekod::cli {
 namespace {

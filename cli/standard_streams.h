@@ -1,8 +1,8 @@
 // The three standard streams of the tool, also when the caller started it with one closed.
 #pragma once
 
-#include "file_io.h"
-#include "streams.h"
+#include "fileio/file_io.h"
+#include "fileio/file_streams.h"
 
 namespace perekod::cli {
 

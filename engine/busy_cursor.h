@@ -1,5 +1,5 @@
-// The busy cursor that long steps show.  The desktop program installs its own; without one
-// nothing is shown.
+// The busy cursor that long steps show, as an interface: the desktop program passes its own,
+// the command line none.
 #pragma once
 
 namespace perekod {
@@ -11,14 +11,11 @@ class BusyCursor {
     virtual void SetDefault() = 0;
 };
 
-// Installs the cursor that BusyScope drives (nullptr: none).
-void InstallBusyCursor(BusyCursor* cursor);
-BusyCursor* InstalledBusyCursor();
-
-// Shows the busy cursor for its lifetime, so every way out puts the default one back.
+// Shows the busy cursor for its lifetime, so every way out puts the default one back.  A null
+// cursor shows nothing.
 class BusyScope {
   public:
-    BusyScope() : cursor_(InstalledBusyCursor()) {
+    explicit BusyScope(BusyCursor* cursor) : cursor_(cursor) {
         if (cursor_) cursor_->SetBusy();
     }
     ~BusyScope() {

@@ -1,4 +1,5 @@
-#include "byte_converters.h"
+#include "engine/byte_converters.h"
+#include "engine/cpu.h"
 
 #include <cstring>
 
@@ -73,8 +74,7 @@ int MovingRows(const ByteMap& map, int* row_of) {
 
 void MapBytes(const ByteMap& map, const byte* src, byte* dst, std::size_t n) {
 #ifdef PEREKOD_HAVE_AVX2_KERNEL
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && n >= 64) {
+    if (HasAvx2() && n >= 64) {
         int row_of[8];
         const int rows = MovingRows(map, row_of);
         if (rows == 0) {

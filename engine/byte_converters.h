@@ -3,8 +3,8 @@
 
 #include <cstddef>
 
-#include "letter_table.h"
-#include "line_string.h"
+#include "engine/letter_table.h"
+#include "engine/line_string.h"
 
 namespace perekod {
 

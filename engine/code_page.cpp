@@ -9,8 +9,8 @@ constexpr std::string_view kWin1251[] = {"windows-1251", "cp1251", "win", "1251"
 constexpr std::string_view kKoi8r[] = {"koi8-r", "koi8r", "koi", "cskoi8r"};
 constexpr std::string_view kCp866[] = {"cp866", "ibm866", "866", "dos", "csibm866"};
 constexpr std::string_view kKoi8u[] = {"koi8-u", "koi8u"};
-constexpr std::string_view kIso8859_5[] = {"iso-8859-5", "iso8859-5", "iso88595", "iso_8859-5",
-                                           "cyrillic",   "csisolatincyrillic"};
+constexpr std::string_view kIso8859_5[] = {"iso-8859-5", "iso8859-5", "iso88595",
+                                           "iso_8859-5", "cyrillic",  "csisolatincyrillic"};
 constexpr std::string_view kMacCyrillic[] = {"mac-cyrillic", "maccyrillic", "x-mac-cyrillic",
                                              "cp10007"};
 constexpr std::string_view kUtf8[] = {"utf-8", "utf8"};

@@ -1,4 +1,5 @@
-#include "latin_sink.h"
+#include "engine/latin_sink.h"
+#include "engine/cpu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -59,8 +60,7 @@ __attribute__((target("avx2"))) std::size_t PlainRunAvx2(const byte* p, const by
 
 std::size_t LatinSink::PlainRun(const byte* p) const {
 #ifdef PEREKOD_HAVE_AVX2_KERNEL
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && silent_[0] != kBlank) return PlainRunAvx2(p, silent_);
+    if (HasAvx2() && silent_[0] != kBlank) return PlainRunAvx2(p, silent_);
 #endif
     (void)p;
     return 0;

@@ -4,9 +4,9 @@
 #include <array>
 #include <cstdint>
 
-#include "line_reader.h"
-#include "output_buffer.h"
-#include "translit.h"
+#include "engine/line_reader.h"
+#include "engine/output_buffer.h"
+#include "engine/translit.h"
 
 namespace perekod {
 

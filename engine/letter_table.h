@@ -6,17 +6,20 @@
 #include <array>
 #include <cstdint>
 
-#include "line_string.h"
+#include <stdexcept>
+
+#include "engine/code_page.h"
+#include "engine/line_string.h"
 
 namespace perekod {
-
-enum class CodePage : std::uint8_t { Win1251, Koi8r, Cp866 };
 
 struct LetterRow {
     byte win;
     byte koi;
     byte dos;
 
+    // The letter's byte in one of the three pages of the table (HasLetterTable); asking for
+    // another page is a fault of the caller's, and fails the build where it is constant.
     constexpr byte In(CodePage page) const {
         switch (page) {
             case CodePage::Win1251:
@@ -25,8 +28,16 @@ struct LetterRow {
                 return koi;
             case CodePage::Cp866:
                 return dos;
+            case CodePage::Koi8u:
+            case CodePage::Iso8859_5:
+            case CodePage::MacCyrillic:
+            case CodePage::Utf8:
+            case CodePage::Utf16le:
+            case CodePage::Utf16be:
+            case CodePage::Utf16:
+                break;
         }
-        return win;
+        throw std::logic_error("the letter table has no such code page");
     }
 };
 

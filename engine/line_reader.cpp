@@ -1,4 +1,5 @@
-#include "line_reader.h"
+#include "engine/line_reader.h"
+#include "engine/cpu.h"
 
 #include <cstring>
 
@@ -48,8 +49,7 @@ __attribute__((target("avx2"))) std::size_t FindLoneCRAvx2(const byte* p, std::s
 
 std::size_t FindLoneCR(const byte* p, std::size_t n) {
 #ifdef PEREKOD_HAVE_AVX2_KERNEL
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return FindLoneCRAvx2(p, n);
+    if (HasAvx2()) return FindLoneCRAvx2(p, n);
 #endif
     return FindLoneCRScalar(p, 0, n);
 }

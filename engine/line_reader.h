@@ -16,17 +16,15 @@
 #include <optional>
 #include <span>
 
-#include "line_string.h"
-#include "page_buffer.h"
-#include "streams.h"
+#include "engine/line_string.h"
+#include "engine/page_buffer.h"
+#include "engine/streams.h"
 
 namespace perekod {
 
 inline constexpr byte kCR = 0x0D;
 inline constexpr byte kLF = 0x0A;
 inline constexpr byte kCtrlZ = 0x1A;
-
-inline constexpr std::size_t kDefaultReadBuffer = 128 * 1024;
 
 // Receives canonical text in blocks.  A block may end inside a line, but never between the
 // CR and the LF of a line end.
@@ -47,7 +45,7 @@ class LineSink {
 
 class LineReader {
   public:
-    explicit LineReader(ByteSource& source, std::size_t buffer_size = kDefaultReadBuffer);
+    explicit LineReader(ByteSource& source, std::size_t buffer_size = kRecodeBlock);
     // Reads through the caller's buffer, for callers that read many inputs in a row.
     LineReader(ByteSource& source, std::span<byte> buffer);
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <span>
 
-#include "streams.h"
+#include "engine/streams.h"
 
 namespace perekod {
 

@@ -7,9 +7,13 @@
 #include <memory>
 #include <new>
 
-#include "line_string.h"
+#include "engine/line_string.h"
 
 namespace perekod {
+
+// The size of a recode's read and output buffers: large reads and writes keep the system
+// calls per byte few, and the memory stays small and fixed.
+inline constexpr std::size_t kRecodeBlock = 128 * 1024;
 
 class PageBuffer {
   public:

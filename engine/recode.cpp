@@ -1,19 +1,14 @@
-#include "recode.h"
+#include "engine/recode.h"
 
 #include <algorithm>
+#include <cassert>
 
-#include "busy_cursor.h"
-#include "byte_converters.h"
-#include "file_io.h"
-#include "io_error.h"
-#include "latin_sink.h"
-#include "output_buffer.h"
-#include "work_file.h"
+#include "engine/byte_converters.h"
+#include "engine/latin_sink.h"
+#include "engine/output_buffer.h"
 
 namespace perekod {
 namespace {
-
-constexpr std::size_t kOutputBuffer = 128 * 1024;
 
 constexpr CodePage kPages[3] = {CodePage::Win1251, CodePage::Koi8r, CodePage::Cp866};
 
@@ -50,32 +45,17 @@ class MapSink final : public CanonicalSink {
 
 }  // namespace
 
-Conversion ConversionOf(ConversionMode mode) {
-    switch (mode) {
-        case KoiToWin:
-            return {&kKoiToWinMap, nullptr};
-        case WinToKoi:
-            return {&kWinToKoiMap, nullptr};
-        case WinToDos:
-            return {&kWinToDosMap, nullptr};
-        case DosToWin:
-            return {&kDosToWinMap, nullptr};
-        case WinToLatin:
-            return {nullptr, &kWinLatinMap};
-    }
-    return {&kKoiToWinMap, nullptr};
-}
-
 Conversion LetterConversion(CodePage from, CodePage to) {
+    assert(HasLetterTable(from) && HasLetterTable(to));
     return {&kAllLetterMaps[static_cast<std::size_t>(from)][static_cast<std::size_t>(to)], nullptr};
 }
 
 Conversion LatinConversion(CodePage from) {
+    assert(HasLetterTable(from));
     return {nullptr, &kAllLatinMaps[static_cast<std::size_t>(from)]};
 }
 
-RecodeBuffers::RecodeBuffers(std::size_t read_buffer)
-    : read_(read_buffer), output_(kOutputBuffer) {}
+RecodeBuffers::RecodeBuffers(std::size_t read_buffer) : read_(read_buffer), output_(kRecodeBlock) {}
 
 void RecodeStream(ByteSource& in, ByteSink& out, Conversion conversion, std::size_t read_buffer) {
     RecodeBuffers buffers(read_buffer);
@@ -93,28 +73,6 @@ void RecodeStream(ByteSource& in, ByteSink& out, Conversion conversion, RecodeBu
         reader.ReadCanonical(sink);
     }
     buffer.Flush();
-}
-
-bool RecodeFile(const std::string& source_name, ConversionMode mode) {
-    File source;
-    if (File::OpenRead(source_name, source) != 0) return false;
-    // Only a regular file has an end: a directory, a device or a FIFO is no text to recode.
-    try {
-        if (!source.IsRegular()) return false;
-    } catch (const IoError&) {
-        return false;
-    }
-    BusyScope busy;
-    File work = File::OpenWrite(WorkFileName(), /*truncate=*/false);
-    // Recoding a file into itself would empty it before it is read.
-    if (work.SameFileAs(source)) throw IoError(kAccessDenied, EACCES);
-    work.TruncateIfRegular();
-    FileSource in(source);
-    FileSink out(work);
-    RecodeStream(in, out, ConversionOf(mode));
-    source.Close();
-    work.Close();
-    return true;
 }
 
 }  // namespace perekod

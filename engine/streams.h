@@ -5,8 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "file_io.h"
-#include "line_string.h"
+#include "engine/line_string.h"
 
 namespace perekod {
 
@@ -20,26 +19,8 @@ class ByteSource {
 class ByteSink {
   public:
     virtual ~ByteSink() = default;
-    // Writes all `n` bytes or throws IoError.
+    // Writes all `n` bytes or throws the sink's own exception.
     virtual void Write(const byte* data, std::size_t n) = 0;
-};
-
-class FileSource final : public ByteSource {
-  public:
-    explicit FileSource(File& file) : file_(file) {}
-    std::size_t Read(byte* buf, std::size_t n) override { return file_.Read(buf, n); }
-
-  private:
-    File& file_;
-};
-
-class FileSink final : public ByteSink {
-  public:
-    explicit FileSink(File& file) : file_(file) {}
-    void Write(const byte* data, std::size_t n) override { file_.WriteAll(data, n); }
-
-  private:
-    File& file_;
 };
 
 // Serves bytes held in memory, at most `chunk` of them per read.

@@ -1,6 +1,6 @@
-#include "translit.h"
+#include "engine/translit.h"
 
-#include "words.h"
+#include "engine/words.h"
 
 namespace perekod {
 

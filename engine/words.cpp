@@ -1,4 +1,4 @@
-#include "words.h"
+#include "engine/words.h"
 
 namespace perekod {
 

@@ -1,7 +1,7 @@
 // Blank trimming and word extraction on LineStrings.  The blank is byte 32 and nothing else.
 #pragma once
 
-#include "line_string.h"
+#include "engine/line_string.h"
 
 namespace perekod {
 

@@ -1,16 +1,16 @@
-#include "preview.h"
+#include "files/preview.h"
 
 #include <QFile>
 #include <QLabel>
 #include <exception>
 #include <limits>
 
-#include "busy_cursor.h"
-#include "file_io.h"
-#include "line_reader.h"
-#include "message_boxes.h"
-#include "streams.h"
-#include "text_pane.h"
+#include "engine/line_reader.h"
+#include "fileio/file_io.h"
+#include "fileio/file_streams.h"
+#include "files/app_cursor.h"
+#include "widgets/message_boxes.h"
+#include "widgets/text_pane.h"
 
 namespace perekod {
 namespace {
@@ -48,7 +48,7 @@ void ShowLineByLine(PaneLines& pane, const std::string& name) {
     }
     std::exception_ptr failure;
     {
-        BusyScope busy;
+        BusyScope busy(InstalledBusyCursor());
         try {
             FileSource source(file);
             LineReader reader(source);
@@ -92,7 +92,7 @@ void ShowFileInPane(PaneLines& pane, QLabel& label, const std::string& name,
     }
     if (size < kPreviewLimit) {
         if (cursor == WholeLoadCursor::Busy) {
-            BusyScope busy;
+            BusyScope busy(InstalledBusyCursor());
             pane.LoadFromFile(name);
         } else {
             pane.LoadFromFile(name);

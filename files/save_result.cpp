@@ -1,15 +1,15 @@
-#include "save_result.h"
+#include "files/save_result.h"
 
 #include <sys/stat.h>
 
 #include <QFile>
 #include <array>
 
-#include "file_dialogs.h"
-#include "file_io.h"
-#include "io_error.h"
-#include "message_boxes.h"
-#include "work_file.h"
+#include "fileio/file_io.h"
+#include "fileio/io_error.h"
+#include "files/work_file.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/message_boxes.h"
 
 namespace perekod {
 namespace {

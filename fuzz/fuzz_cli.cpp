@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::vector<std::string> SplitAtNul(const std::uint8_t* data, std::size_t size) 
 // The same options as a command line in the tool's own words.
 std::vector<std::string> Canonical(const Options& o) {
     std::vector<std::string> args = {"-f", std::string(CanonicalName(o.direction.from)), "-t",
-                                      std::string(CanonicalName(o.direction.to))};
+                                     std::string(TargetName(o.direction.to))};
     if (o.output) {
         args.push_back("-o");
         args.push_back(*o.output);

@@ -6,7 +6,7 @@
 //   buffer sizes  low nibble: the reader's buffer; high nibble: the source's largest read
 //   repeat        0xFF: with a reader buffer and reads of 4096 bytes or more, the body is
 //                 repeated to 320 KiB, so that lines and output pass the 128 KiB reader and
-//                 256 KiB output buffers (small pieces only repeat what small inputs show)
+//                 output buffers (small pieces only repeat what small inputs show)
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -17,11 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "letter_table.h"
-#include "line_reader.h"
-#include "recode.h"
-#include "streams.h"
-#include "translit.h"
+#include "engine/letter_table.h"
+#include "engine/line_reader.h"
+#include "engine/recode.h"
+#include "engine/streams.h"
+#include "engine/translit.h"
+#include "tests/support/desktop_modes.h"
 
 namespace {
 
@@ -38,14 +39,14 @@ struct Choice {
 };
 
 std::vector<Choice> MakeChoices() {
-    using perekod::ConversionOf;
+    using perekod::testing::ModeConversion;
     constexpr CodePage W = CodePage::Win1251, K = CodePage::Koi8r, D = CodePage::Cp866;
     std::vector<Choice> c = {
-        {ConversionOf(perekod::KoiToWin), K, W, false},
-        {ConversionOf(perekod::WinToKoi), W, K, false},
-        {ConversionOf(perekod::WinToDos), W, D, false},
-        {ConversionOf(perekod::DosToWin), D, W, false},
-        {ConversionOf(perekod::WinToLatin), W, W, true},
+        {ModeConversion(perekod::testing::kKoiToWin), K, W, false},
+        {ModeConversion(perekod::testing::kWinToKoi), W, K, false},
+        {ModeConversion(perekod::testing::kWinToDos), W, D, false},
+        {ModeConversion(perekod::testing::kDosToWin), D, W, false},
+        {ModeConversion(perekod::testing::kWinToLatin), W, W, true},
     };
     // The command-line tool's other directions.
     for (CodePage from : {W, K, D}) {
@@ -58,8 +59,8 @@ std::vector<Choice> MakeChoices() {
 
 const std::vector<Choice> kChoices = MakeChoices();
 
-constexpr std::size_t kBufferSizes[16] = {
-    1, 2, 3, 4, 5, 7, 8, 15, 16, 17, 31, 32, 33, 4096, 4097, perekod::kDefaultReadBuffer};
+constexpr std::size_t kBufferSizes[16] = {1,  2,  3,  4,  5,  7,    8,    15,
+                                          16, 17, 31, 32, 33, 4096, 4097, perekod::kRecodeBlock};
 constexpr std::size_t kChunkSizes[16] = {SIZE_MAX, 1,  2,  3,   5,    8,    13,    31,
                                          32,       33, 64, 100, 4095, 4096, 65536, 131073};
 

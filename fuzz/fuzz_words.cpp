@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "line_string.h"
-#include "translit.h"
-#include "words.h"
+#include "engine/line_string.h"
+#include "engine/translit.h"
+#include "engine/words.h"
 
 namespace {
 

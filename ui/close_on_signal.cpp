@@ -1,4 +1,4 @@
-#include "close_on_signal.h"
+#include "ui/close_on_signal.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,19 +1,20 @@
-#include "startup.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <exception>
 #include <memory>
 
-#include "app_title.h"
-#include "close_on_signal.h"
-#include "instance_lock.h"
-#include "message_boxes.h"
-#include "qt_busy_cursor.h"
-#include "taboutbox.h"
-#include "tform1.h"
-#include "work_dir.h"
-#include "work_file.h"
+#include "files/app_cursor.h"
+#include "files/work_file.h"
+#include "ui/close_on_signal.h"
+#include "ui/instance_lock.h"
+#include "ui/taboutbox.h"
+#include "ui/tform1.h"
+#include "ui/work_dir.h"
+#include "widgets/app_title.h"
+#include "widgets/message_boxes.h"
+#include "widgets/qt_busy_cursor.h"
 
 // Resources of a static library are registered by name, outside any namespace.
 static void RegisterResources() {
@@ -46,7 +47,8 @@ void PrepareApplication() {
     QApplication::setApplicationName(QStringLiteral("perekod"));
     SetApplicationTitle(QStringLiteral("ПереКодировка(файлов)"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/perekod/icon.png")));
-    InstallQtBusyCursor();
+    static QtBusyCursor cursor;
+    InstallBusyCursor(&cursor);
 }
 
 int RunProgram(int argc, char** argv) {

@@ -1,10 +1,10 @@
-#include "taboutbox.h"
+#include "ui/taboutbox.h"
 
 #include <QFont>
 #include <QPainter>
 #include <QPixmap>
 
-#include "program_font.h"
+#include "widgets/program_font.h"
 
 namespace perekod {
 

@@ -1,33 +1,23 @@
-#include "tform1.h"
+#include "ui/tform1.h"
 
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 
-#include "error_report.h"
-#include "file_io.h"
-#include "message_boxes.h"
-#include "preview.h"
-#include "program_font.h"
-#include "recode.h"
-#include "save_result.h"
-#include "taboutbox.h"
-#include "work_file.h"
+#include "fileio/file_io.h"
+#include "files/preview.h"
+#include "files/recode_file.h"
+#include "files/save_result.h"
+#include "files/work_file.h"
+#include "ui/taboutbox.h"
+#include "widgets/error_report.h"
+#include "widgets/message_boxes.h"
+#include "widgets/program_font.h"
 
 namespace perekod {
 namespace {
 
 const QString kFilter = QStringLiteral("Текстовые(ASCII) файлы|*.TXT|Все файлы|*.*");
-
-struct ModeLabels {
-    const char* source;
-    const char* result;
-};
-// The code pages under the panes, by ConversionMode.
-constexpr ModeLabels kModeLabels[] = {
-    {"KOI8-R", "Windows"}, {"Windows", "KOI8-R"},     {"Windows", "DOS"},
-    {"DOS", "Windows"},    {"Windows", "\"Птичий\""},
-};
 
 std::string FileNameBytes(const QString& name) {
     return QFile::encodeName(name).toStdString();
@@ -117,10 +107,10 @@ void TForm1::N3Click() {
 
 void TForm1::RG1Click() {
     const int mode = RG1->ItemIndex();
-    if (mode < 0 || mode >= static_cast<int>(std::size(kModeLabels))) return;
-    const ModeLabels& labels = kModeLabels[mode];
-    Label1->setText(QString::fromUtf8(labels.source));
-    Label2->setText(QString::fromUtf8(labels.result));
+    if (mode < 0 || mode >= static_cast<int>(ModeItems().size())) return;
+    const ModeItem& item = ModeItems()[static_cast<std::size_t>(mode)];
+    Label1->setText(QString::fromUtf8(item.source_label));
+    Label2->setText(QString::fromUtf8(item.result_label));
 }
 
 void TForm1::OpenCommand() {

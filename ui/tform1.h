@@ -3,8 +3,8 @@
 
 #include <QMainWindow>
 
-#include "file_dialogs.h"
 #include "ui_tform1.h"
+#include "widgets/file_dialogs.h"
 
 namespace perekod {
 

@@ -1,4 +1,4 @@
-#include "work_dir.h"
+#include "ui/work_dir.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,11 +20,6 @@ std::string ExecutablePath() {
             return std::string(buffer.data(), static_cast<std::size_t>(n));
         buffer.resize(buffer.size() * 2);
     }
-}
-
-std::string DirectoryPart(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 bool CanCreateFilesIn(const std::string& dir) {

@@ -4,13 +4,12 @@
 
 #include <string>
 
+#include "fileio/file_io.h"  // DirectoryPart
+
 namespace perekod {
 
 // The full path of the running executable.
 std::string ExecutablePath();
-
-// The path up to and including its last "/"; empty when there is none.
-std::string DirectoryPart(const std::string& path);
 
 // Whether a file can be created in the directory.  Leaves nothing behind.
 bool CanCreateFilesIn(const std::string& dir);

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/detect/eval_corpus.h"
 #include "engine/detect.h"
-#include "engine/detect_file.h"
 #include "engine/repair.h"
 #include "engine/text_codec.h"
-#include "eval_corpus.h"
+#include "fileio/detect_file.h"
 
 namespace perekod::bench {
 namespace {

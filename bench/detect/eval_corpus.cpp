@@ -1,4 +1,4 @@
-#include "eval_corpus.h"
+#include "bench/detect/eval_corpus.h"
 
 #include <dirent.h>
 #include <iconv.h>

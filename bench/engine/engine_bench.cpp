@@ -3,10 +3,11 @@
 
 #include <string>
 
-#include "byte_converters.h"
-#include "line_reader.h"
-#include "recode.h"
-#include "russian_text.h"
+#include "bench/engine/russian_text.h"
+#include "engine/byte_converters.h"
+#include "engine/line_reader.h"
+#include "engine/recode.h"
+#include "tests/support/desktop_modes.h"
 
 namespace perekod {
 namespace {
@@ -29,13 +30,13 @@ class NullSink final : public ByteSink {
 };
 
 void BM_RecodeStream(benchmark::State& state) {
-    const auto mode = static_cast<ConversionMode>(state.range(0));
+    const auto mode = static_cast<int>(state.range(0));
     const std::string& text = Text();
     std::size_t out = 0;
     for (auto _ : state) {
         MemorySource source(text);
         NullSink sink;
-        RecodeStream(source, sink, ConversionOf(mode));
+        RecodeStream(source, sink, perekod::testing::ModeConversion(mode));
         out = sink.written;
     }
     state.SetBytesProcessed(

@@ -1,4 +1,4 @@
-#include "russian_text.h"
+#include "bench/engine/russian_text.h"
 
 #include <iconv.h>
 

@@ -17,11 +17,11 @@
 #include <memory>
 #include <string>
 
-#include "startup.h"
-#include "taboutbox.h"
-#include "text_pane.h"
-#include "tform1.h"
-#include "work_file.h"
+#include "files/work_file.h"
+#include "ui/startup.h"
+#include "ui/taboutbox.h"
+#include "ui/tform1.h"
+#include "widgets/text_pane.h"
 
 using namespace perekod;
 

@@ -1,11 +1,8 @@
 // The real perekod-cli binary, run as a separate process with its standard streams on files,
 // pipes and devices.
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,46 +13,32 @@
 #include <thread>
 #include <vector>
 
-#include "fixtures.h"
-#include "options.h"
-#include "test_dirs.h"
-
-extern char** environ;
+#include "cli/options.h"
+#include "perekod_version.h"
+#include "tests/cli/fixtures.h"
+#include "tests/support/process.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod::cli {
 namespace {
 
+using perekod::testing::DirEntries;  // temporary files (".perekod-cli.XXXXXX") included
 using perekod::testing::FingerprintOf;
 using perekod::testing::ReadFileBytes;
 using perekod::testing::ScratchDir;
+using perekod::testing::WaitExit;
 using perekod::testing::WriteFileBytes;
 using Args = std::vector<std::string>;
 
 // Starts the binary with standard input, output and error on the named files.
 pid_t Start(const Args& args, const std::string& in, const std::string& out,
             const std::string& err) {
-    std::vector<std::string> argv_strings = {PEREKOD_CLI_BINARY};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : argv_strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> argv = {PEREKOD_CLI_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int error = 0;
+    const pid_t pid = perekod::testing::Spawn(argv, {in, out, err}, error);
     EXPECT_EQ(error, 0) << "cannot start " << PEREKOD_CLI_BINARY;
     return pid;
-}
-
-// The exit status, or 128 + the signal that ended the process.
-int Wait(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 class BinaryTest : public ::testing::Test {
@@ -70,7 +53,7 @@ class BinaryTest : public ::testing::Test {
     // named otherwise) and is read back when it is a regular file.
     Result Run(const Args& args, const std::string& in = "/dev/null", std::string out = "") {
         if (out.empty()) out = dir_ / "stdout";
-        const int status = Wait(Start(args, in, out, dir_ / "stderr"));
+        const int status = WaitExit(Start(args, in, out, dir_ / "stderr"));
         struct stat st {};
         const bool regular = ::stat(out.c_str(), &st) == 0 && S_ISREG(st.st_mode);
         return {status, regular ? ReadFileBytes(out) : "", ReadFileBytes(dir_ / "stderr")};
@@ -83,30 +66,19 @@ class BinaryTest : public ::testing::Test {
     ScratchDir dir_;
 };
 
-std::set<std::string> Entries(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d)) names.insert(e->d_name);
-        ::closedir(d);
-    }
-    names.erase(".");
-    names.erase("..");
-    return names;  // temporary files (".perekod-cli.XXXXXX") included
-}
-
 TEST_F(BinaryTest, EveryDirectionBetweenCodePagesMovesExactlyTheLetters) {
     const std::string input = File("every-byte.txt", testing::EveryByteLine());
     for (const Direction& d : kDirections) {
-        if (d.to == Charset::Latin) continue;
+        if (!d.to.has_value()) continue;
         SCOPED_TRACE(DirectionText(d));
         // The names in capitals: they are case-insensitive.
-        std::string from(CanonicalName(d.from)), to(CanonicalName(d.to));
+        std::string from(CanonicalName(d.from)), to(TargetName(d.to));
         for (std::string* s : {&from, &to})
             for (char& c : *s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         const Result r = Run({"-f", from, "-t", to, input});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out,
-                  testing::Apply(testing::ExpectedTable(d.from, d.to), testing::EveryByteLine()));
+                  testing::Apply(testing::ExpectedTable(d.from, *d.to), testing::EveryByteLine()));
     }
 }
 
@@ -121,10 +93,10 @@ TEST_F(BinaryTest, BetweenKoi8rAnd866TheMapIsDirect) {
         std::string in;
         std::string out;
     } cases[] = {
-        {"866", "koi", box_866 + "\xF0\xF1" + testing::InPage(Charset::Cp866, "Дядя"),
-         box_866 + "\xF0\xF1" + testing::InPage(Charset::Koi8r, "Дядя")},
-        {"koi", "866", box_koi + "\xB3\xA3" + testing::InPage(Charset::Koi8r, "Дядя"),
-         box_koi + "\xB3\xA3" + testing::InPage(Charset::Cp866, "Дядя")},
+        {"866", "koi", box_866 + "\xF0\xF1" + testing::InPage(CodePage::Cp866, "Дядя"),
+         box_866 + "\xF0\xF1" + testing::InPage(CodePage::Koi8r, "Дядя")},
+        {"koi", "866", box_koi + "\xB3\xA3" + testing::InPage(CodePage::Koi8r, "Дядя"),
+         box_koi + "\xB3\xA3" + testing::InPage(CodePage::Cp866, "Дядя")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
@@ -134,7 +106,7 @@ TEST_F(BinaryTest, BetweenKoi8rAnd866TheMapIsDirect) {
 }
 
 TEST_F(BinaryTest, EveryCodePageSpellsTheSameLatin) {
-    for (Charset from : {Charset::Win1251, Charset::Koi8r, Charset::Cp866}) {
+    for (CodePage from : {CodePage::Win1251, CodePage::Koi8r, CodePage::Cp866}) {
         SCOPED_TRACE(std::string(CanonicalName(from)));
         const Result r = Run({"--from", std::string(CanonicalName(from)), "--to=translit",
                               File("text.txt", testing::InPage(from, testing::kLatinSource))});
@@ -163,11 +135,11 @@ TEST_F(BinaryTest, APipeIsReadAsItComes) {
         Start({"-f", "win", "-t", "dos", fifo}, "/dev/null", dir_ / "out", dir_ / "err");
     const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the reader
     ASSERT_GE(fd, 0);
-    const std::string text = testing::InPage(Charset::Win1251, "Труба\r\n");
+    const std::string text = testing::InPage(CodePage::Win1251, "Труба\r\n");
     ASSERT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fd);
-    EXPECT_EQ(Wait(pid), 0);
-    EXPECT_EQ(ReadFileBytes(dir_ / "out"), testing::InPage(Charset::Cp866, "Труба\r\n"));
+    EXPECT_EQ(WaitExit(pid), 0);
+    EXPECT_EQ(ReadFileBytes(dir_ / "out"), testing::InPage(CodePage::Cp866, "Труба\r\n"));
 }
 
 TEST_F(BinaryTest, AFullDeviceFailsPromptly) {
@@ -194,7 +166,7 @@ TEST_F(BinaryTest, AFileSystemFillingUpMidRunLeavesTheTargetUntouched) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "perekod-cli: " + target + ": Disk full\n");
     EXPECT_TRUE(FingerprintOf(target) == before);
-    EXPECT_EQ(Entries(fs->path()), std::set<std::string>{"result.txt"});
+    EXPECT_EQ(DirEntries(fs->path()), std::set<std::string>{"result.txt"});
 }
 
 TEST_F(BinaryTest, AnOutputThatIsAnInputIsRefused) {
@@ -216,12 +188,12 @@ TEST_F(BinaryTest, AnInterruptedRunLeavesNoTemporaryFile) {
     // The output is prepared first; then the tool waits for the pipe's writer.
     const pid_t pid = Start({"-f", "win", "-t", "koi", "-o", target, dir_ / "fifo"}, "/dev/null",
                             "/dev/null", dir_ / "err");
-    for (int i = 0; i < 500 && Entries(dir_.path()).size() < 4; ++i)
+    for (int i = 0; i < 500 && DirEntries(dir_.path()).size() < 4; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(Entries(dir_.path()).size(), 4u) << "no temporary file appeared";
+    EXPECT_EQ(DirEntries(dir_.path()).size(), 4u) << "no temporary file appeared";
     ::kill(pid, SIGTERM);
-    EXPECT_EQ(Wait(pid), 128 + SIGTERM);
-    EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"err", "fifo", "target.txt"}));
+    EXPECT_EQ(WaitExit(pid), 128 + SIGTERM);
+    EXPECT_EQ(DirEntries(dir_.path()), (std::set<std::string>{"err", "fifo", "target.txt"}));
     EXPECT_TRUE(FingerprintOf(target) == before);
 }
 

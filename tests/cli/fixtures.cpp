@@ -1,18 +1,11 @@
-#include "fixtures.h"
+#include "tests/cli/fixtures.h"
 
-#include "cp1251.h"
+#include "tests/support/cp1251.h"
 
 namespace perekod::cli::testing {
 
-std::string InPage(Charset page, const std::string& utf8) {
-    switch (page) {
-        case Charset::Koi8r:
-            return perekod::testing::Koi(utf8);
-        case Charset::Cp866:
-            return perekod::testing::Dos(utf8);
-        default:
-            return perekod::testing::Win(utf8);
-    }
+std::string InPage(CodePage page, const std::string& utf8) {
+    return perekod::testing::InPage(page, utf8);
 }
 
 std::string EveryByteLine() {
@@ -22,7 +15,7 @@ std::string EveryByteLine() {
     return line + "\r\n";
 }
 
-ByteTable ExpectedTable(Charset from, Charset to) {
+ByteTable ExpectedTable(CodePage from, CodePage to) {
     ByteTable table{};
     for (int b = 0; b < 256; ++b)
         table[static_cast<std::size_t>(b)] = static_cast<unsigned char>(b);

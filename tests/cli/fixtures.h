@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "options.h"
+#include "cli/options.h"
 
 namespace perekod::cli::testing {
 
@@ -14,7 +14,7 @@ inline constexpr const char* kMovingLetters =
     "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
 
 // Text in a code page, from UTF-8.
-std::string InPage(Charset page, const std::string& utf8);
+std::string InPage(CodePage page, const std::string& utf8);
 
 // One line of every byte value but CR and Ctrl-Z (LF included), ended by CR LF.
 std::string EveryByteLine();
@@ -22,7 +22,7 @@ std::string EveryByteLine();
 using ByteTable = std::array<unsigned char, 256>;
 // What a direction between two code pages must make of each byte: each of the 64 letters of
 // `from` becomes the same letter of `to`; every other byte stays.
-ByteTable ExpectedTable(Charset from, Charset to);
+ByteTable ExpectedTable(CodePage from, CodePage to);
 std::string Apply(const ByteTable& table, const std::string& bytes);
 
 // A pangram with Ё, ё and blanks to tidy, and its Latin spelling (each with CR LF).

@@ -1,5 +1,5 @@
 // The command line: names and aliases, the directions, the options and the usage errors.
-#include "options.h"
+#include "cli/options.h"
 
 #include <gtest/gtest.h>
 
@@ -27,45 +27,59 @@ std::string UsageMessage(const Args& args) {
     return {};
 }
 
-TEST(CharsetNames, EveryNameAndAliasInAnyCase) {
+TEST(CodePageNames, EveryNameAndAliasInAnyCase) {
+    const std::optional<CodePage> latin;
     const struct {
         const char* name;
-        Charset charset;
+        std::optional<CodePage> page;  // none: Latin
     } cases[] = {
-        {"koi8-r", Charset::Koi8r},
-        {"KOI8-R", Charset::Koi8r},
-        {"koi8r", Charset::Koi8r},
-        {"Koi", Charset::Koi8r},
-        {"windows-1251", Charset::Win1251},
-        {"Windows-1251", Charset::Win1251},
-        {"cp1251", Charset::Win1251},
-        {"CP1251", Charset::Win1251},
-        {"win", Charset::Win1251},
-        {"1251", Charset::Win1251},
-        {"cp866", Charset::Cp866},
-        {"IBM866", Charset::Cp866},
-        {"866", Charset::Cp866},
-        {"DOS", Charset::Cp866},
-        {"latin", Charset::Latin},
-        {"TransLit", Charset::Latin},
+        {"koi8-r", CodePage::Koi8r},
+        {"KOI8-R", CodePage::Koi8r},
+        {"koi8r", CodePage::Koi8r},
+        {"Koi", CodePage::Koi8r},
+        {"windows-1251", CodePage::Win1251},
+        {"Windows-1251", CodePage::Win1251},
+        {"cp1251", CodePage::Win1251},
+        {"CP1251", CodePage::Win1251},
+        {"win", CodePage::Win1251},
+        {"1251", CodePage::Win1251},
+        {"cp866", CodePage::Cp866},
+        {"IBM866", CodePage::Cp866},
+        {"866", CodePage::Cp866},
+        {"DOS", CodePage::Cp866},
+        {"latin", latin},
+        {"TransLit", latin},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(CharsetByName(c.name).has_value());
-        EXPECT_EQ(*CharsetByName(c.name), c.charset);
+        if (c.page.has_value()) {
+            EXPECT_EQ(Parsed({"-f", c.name, "-t", "latin"}).direction.from, *c.page);
+            EXPECT_EQ(TargetName(*c.page), CanonicalName(*c.page));
+        } else {
+            EXPECT_EQ(Parsed({"-f", "win", "-t", c.name}).direction.to, latin);
+        }
     }
-    for (const char* unknown : {"", "koi8", "koi8-u", "cp-1251", "utf-8", "866 ", "latin1"})
-        EXPECT_FALSE(CharsetByName(unknown).has_value()) << unknown;
+    for (const char* unknown : {"", "koi8", "koi8-u", "cp-1251", "utf-8", "866 ", "latin1"}) {
+        SCOPED_TRACE(unknown);
+        EXPECT_NE(UsageMessage({"-f", unknown, "-t", "win"}).find("code page"), std::string::npos);
+    }
 }
 
 TEST(Directions, ExactlyTheNineAndNoOther) {
-    const Charset all[] = {Charset::Win1251, Charset::Koi8r, Charset::Cp866, Charset::Latin};
+    const std::optional<CodePage> all[] = {CodePage::Win1251, CodePage::Koi8r, CodePage::Cp866,
+                                           std::nullopt};
     int supported = 0;
-    for (Charset from : all) {
-        for (Charset to : all) {
-            const Direction d{from, to};
-            const bool expected = from != to && from != Charset::Latin;
-            EXPECT_EQ(IsSupported(d), expected) << DirectionText(d);
+    for (std::optional<CodePage> from : all) {
+        for (std::optional<CodePage> to : all) {
+            if (!from.has_value()) {  // Latin is a target only
+                const std::string to_name(TargetName(to));
+                EXPECT_NE(UsageMessage({"-f", "latin", "-t", to_name})
+                              .find("there is no direction latin -> " + to_name),
+                          std::string::npos);
+                continue;
+            }
+            const Direction d{*from, to};
+            EXPECT_EQ(IsSupported(d), from != to) << DirectionText(d);
             supported += IsSupported(d);
         }
     }
@@ -81,27 +95,27 @@ TEST(ParseArguments, AcceptedCommandLines) {
         std::optional<std::string> output;
         std::vector<std::string> inputs;
     } cases[] = {
-        {{"-f", "win", "-t", "koi"}, {Charset::Win1251, Charset::Koi8r}, {}, {"-"}},
-        {{"-fkoi", "-tdos", "a.txt"}, {Charset::Koi8r, Charset::Cp866}, {}, {"a.txt"}},
+        {{"-f", "win", "-t", "koi"}, {CodePage::Win1251, CodePage::Koi8r}, {}, {"-"}},
+        {{"-fkoi", "-tdos", "a.txt"}, {CodePage::Koi8r, CodePage::Cp866}, {}, {"a.txt"}},
         {{"--from", "866", "--to=KOI8-R", "a", "b"},
-         {Charset::Cp866, Charset::Koi8r},
+         {CodePage::Cp866, CodePage::Koi8r},
          {},
          {"a", "b"}},
         {{"--from=1251", "--to", "latin", "-o", "out"},
-         {Charset::Win1251, Charset::Latin},
+         {CodePage::Win1251, std::nullopt},
          "out",
          {"-"}},
         {{"a", "-f", "dos", "b", "-t", "translit", "--output=o", "-", "c"},
-         {Charset::Cp866, Charset::Latin},
+         {CodePage::Cp866, std::nullopt},
          "o",
          {"a", "b", "-", "c"}},
-        {{"-f", "win", "-t", "koi", "-o", "-"}, {Charset::Win1251, Charset::Koi8r}, {}, {"-"}},
+        {{"-f", "win", "-t", "koi", "-o", "-"}, {CodePage::Win1251, CodePage::Koi8r}, {}, {"-"}},
         {{"-f", "win", "-t", "koi", "--", "-o", "--help", "-"},
-         {Charset::Win1251, Charset::Koi8r},
+         {CodePage::Win1251, CodePage::Koi8r},
          {},
          {"-o", "--help", "-"}},
-        {{"-f", "win", "-t", "koi", "-ofile"}, {Charset::Win1251, Charset::Koi8r}, "file", {"-"}},
-        {{"-o", "-f", "-f", "win", "-t", "koi"}, {Charset::Win1251, Charset::Koi8r}, "-f", {"-"}},
+        {{"-f", "win", "-t", "koi", "-ofile"}, {CodePage::Win1251, CodePage::Koi8r}, "file", {"-"}},
+        {{"-o", "-f", "-f", "win", "-t", "koi"}, {CodePage::Win1251, CodePage::Koi8r}, "-f", {"-"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

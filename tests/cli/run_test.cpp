@@ -1,7 +1,6 @@
 // Whole runs of the tool in-process: inputs, standard streams, -o and what failures leave.
-#include "run.h"
+#include "cli/run.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,14 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "fault_seam.h"
-#include "fixtures.h"
-#include "io_error.h"
-#include "test_dirs.h"
+#include "fileio/fault_seam.h"
+#include "fileio/io_error.h"
+#include "perekod_version.h"
+#include "tests/cli/fixtures.h"
+#include "tests/support/process.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod::cli {
 namespace {
 
+using perekod::testing::DirEntries;
 using perekod::testing::FingerprintOf;
 using perekod::testing::ReadFileBytes;
 using perekod::testing::ScratchDir;
@@ -42,17 +44,6 @@ RunResult RunTool(const Args& args, std::string_view standard_input = "",
     return {status, out.text, err.text};
 }
 
-std::set<std::string> Entries(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;
-}
-
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
@@ -61,7 +52,7 @@ mode_t ModeOf(const std::string& path) {
 
 // Enough text for several of the output buffer's writes.
 std::string SeveralBuffersOfText() {
-    std::string line = testing::InPage(Charset::Win1251, "Готово, и ещё одна строка текста\r\n");
+    std::string line = testing::InPage(CodePage::Win1251, "Готово, и ещё одна строка текста\r\n");
     std::string text;
     while (text.size() < 3 * 1024 * 1024) text += line;
     return text;
@@ -69,9 +60,9 @@ std::string SeveralBuffersOfText() {
 
 TEST(RunCli, StandardInputToStandardOutput) {
     const RunResult r =
-        RunTool({"-f", "win", "-t", "koi"}, testing::InPage(Charset::Win1251, "Готово\nабв"));
+        RunTool({"-f", "win", "-t", "koi"}, testing::InPage(CodePage::Win1251, "Готово\nабв"));
     EXPECT_EQ(r.status, kExitSuccess);
-    EXPECT_EQ(r.out, testing::InPage(Charset::Koi8r, "Готово\nабв\r\n"));
+    EXPECT_EQ(r.out, testing::InPage(CodePage::Koi8r, "Готово\nабв\r\n"));
     EXPECT_EQ(r.err, "");
 }
 
@@ -167,7 +158,7 @@ class OutputFileTest : public ::testing::Test {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, message);
         EXPECT_TRUE(FingerprintOf(target_) == before);
-        EXPECT_EQ(Entries(dir_.path()), entries);
+        EXPECT_EQ(DirEntries(dir_.path()), entries);
     }
 
     ScratchDir dir_;
@@ -180,9 +171,9 @@ TEST_F(OutputFileTest, WritesTheTargetAndNothingElse) {
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadFileBytes(target_),
-              testing::Apply(testing::ExpectedTable(Charset::Win1251, Charset::Koi8r),
+              testing::Apply(testing::ExpectedTable(CodePage::Win1251, CodePage::Koi8r),
                              ReadFileBytes(input_)));
-    EXPECT_EQ(Entries(dir_.path()), (std::set<std::string>{"in.txt", "out.txt"}));
+    EXPECT_EQ(DirEntries(dir_.path()), (std::set<std::string>{"in.txt", "out.txt"}));
 }
 
 TEST_F(OutputFileTest, ANewTargetGetsTheUsualModeAnExistingOneKeepsItsOwn) {
@@ -223,7 +214,7 @@ TEST_F(OutputFileTest, AFailureMidRunLeavesTheTargetUntouched) {
     };
     WriteFileBytes(target_, "the old result\r\n");
     const auto before = FingerprintOf(target_);
-    const auto entries = Entries(dir_.path());
+    const auto entries = DirEntries(dir_.path());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ArmFault(c.plan);
@@ -235,22 +226,12 @@ TEST_F(OutputFileTest, AFailureMidRunLeavesTheTargetUntouched) {
     }
 }
 
-TEST_F(OutputFileTest, AMissingInputLeavesTheTargetUntouched) {
-    WriteFileBytes(target_, "old");
-    const auto before = FingerprintOf(target_);
-    const auto entries = Entries(dir_.path());
-    const RunResult r =
-        RunTool({"-f", "win", "-t", "koi", input_, dir_ / "missing", "-o", target_});
-    ExpectNothingChanged(r, "perekod-cli: " + dir_ / "missing" + ": File not found\n", before,
-                         entries);
-}
-
 TEST_F(OutputFileTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     WriteFileBytes(target_, "old");
     ASSERT_EQ(::link(target_.c_str(), (dir_ / "hard").c_str()), 0);
     ASSERT_EQ(::symlink(target_.c_str(), (dir_ / "soft").c_str()), 0);
     const auto before = FingerprintOf(target_);
-    const auto entries = Entries(dir_.path());
+    const auto entries = DirEntries(dir_.path());
     const std::optional<FileIdentity> target_identity = RegularFileAt(target_);
     const struct {
         Args args;
@@ -277,40 +258,14 @@ TEST_F(OutputFileTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     }
 }
 
-TEST_F(OutputFileTest, TargetsThatCannotBeWritten) {
-    ::mkdir((dir_ / "sub").c_str(), 0755);
-    WriteFileBytes(dir_ / "plain", "");
-    const struct {
-        std::string target;
-        const char* message;
-    } cases[] = {
-        {dir_ / "sub", "File access denied"},          // a directory in the way
-        {dir_ / "no/such/dir/out", "File not found"},  // no directory to hold it
-        {dir_ / "plain/out", "Invalid filename"},      // a file where a directory should be
-        {"/dev/full", "Disk full"},                    // a device: written directly
-    };
-    const auto entries = Entries(dir_.path());
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.target);
-        const RunResult r = RunTool({"-f", "win", "-t", "koi", input_, "-o", c.target});
-        EXPECT_EQ(r.status, kExitFailure);
-        EXPECT_EQ(r.err, "perekod-cli: " + c.target + ": " + c.message + "\n");
-        EXPECT_EQ(Entries(dir_.path()), entries);
-    }
-    EXPECT_EQ(RunTool({"-f", "win", "-t", "koi", input_, "-o", "/dev/null"}).status, kExitSuccess);
-}
+// A missing input, and -o targets that cannot be written (a directory in the way, no
+// directory to hold it, a file where a directory should be, /dev/full, an immutable
+// directory), are rows of the CLI fault matrix, run in-process and through the binary.
 
-TEST_F(OutputFileTest, AnImmutableDirectoryRefusesTheTemporaryFile) {
-    ::mkdir((dir_ / "locked").c_str(), 0755);
-    WriteFileBytes(dir_ / "locked/out.txt", "old");
-    const auto before = FingerprintOf(dir_ / "locked/out.txt");
-    std::string why;
-    auto immutable = perekod::testing::ImmutableFile::Make(dir_ / "locked", why);
-    if (!immutable) GTEST_SKIP() << why;
-    const RunResult r = RunTool({"-f", "win", "-t", "koi", input_, "-o", dir_ / "locked/out.txt"});
-    EXPECT_EQ(r.status, kExitFailure);
-    EXPECT_EQ(r.err, "perekod-cli: " + dir_ / "locked/out.txt" + ": File access denied\n");
-    EXPECT_TRUE(FingerprintOf(dir_ / "locked/out.txt") == before);
+TEST_F(OutputFileTest, ADeviceTargetIsWrittenDirectly) {
+    const auto entries = DirEntries(dir_.path());
+    EXPECT_EQ(RunTool({"-f", "win", "-t", "koi", input_, "-o", "/dev/null"}).status, kExitSuccess);
+    EXPECT_EQ(DirEntries(dir_.path()), entries);
 }
 
 }  // namespace

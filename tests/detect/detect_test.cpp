@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "engine/text_codec.h"
-#include "garble.h"
-#include "iconv_ref.h"
+#include "tests/detect/garble.h"
+#include "tests/support/iconv_ref.h"
 
 namespace perekod {
 namespace {

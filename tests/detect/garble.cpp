@@ -1,9 +1,9 @@
-#include "garble.h"
+#include "tests/detect/garble.h"
 
 #include <gtest/gtest.h>
 
 #include "engine/text_codec.h"
-#include "iconv_ref.h"
+#include "tests/support/iconv_ref.h"
 
 namespace perekod::testing {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/text_codec.h"
-#include "garble.h"
+#include "tests/detect/garble.h"
 
 namespace perekod {
 namespace {

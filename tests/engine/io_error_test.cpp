@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "io_error.h"
+#include "fileio/io_error.h"
 
 namespace perekod {
 namespace {

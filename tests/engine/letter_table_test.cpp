@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
-#include "byte_converters.h"
-#include "letter_table.h"
+#include "engine/byte_converters.h"
+#include "engine/letter_table.h"
 
 namespace perekod {
 namespace {

@@ -4,14 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "byte_converters.h"
-#include "cp1251.h"
-#include "recode.h"
-#include "translit.h"
+#include "engine/byte_converters.h"
+#include "engine/recode.h"
+#include "engine/translit.h"
+#include "tests/support/cp1251.h"
+#include "tests/support/desktop_modes.h"
 
 namespace perekod {
 namespace {
 
+using testing::kDosToWin;
+using testing::kKoiToWin;
+using testing::kWinToDos;
+using testing::kWinToKoi;
+using testing::kWinToLatin;
+using testing::ModeConversion;
 using testing::Win;
 
 std::string Recode(const std::string& in, Conversion conversion, std::size_t read_buffer,
@@ -23,7 +30,7 @@ std::string Recode(const std::string& in, Conversion conversion, std::size_t rea
 }
 
 // Reader buffers around the interesting sizes; results must not depend on them.
-const std::size_t kBuffers[] = {1, 2, 3, 4095, 4096, 4097, kDefaultReadBuffer};
+const std::size_t kBuffers[] = {1, 2, 3, 4095, 4096, 4097, kRecodeBlock};
 
 std::string Repeat(const std::string& s, int n) {
     std::string out;
@@ -74,7 +81,7 @@ TEST(LineRules, EveryCaseGivesItsWorkFileBytesWhateverTheBuffer) {
     for (const LineCase& c : cases) {
         for (std::size_t buffer : kBuffers) {
             for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, SIZE_MAX}) {
-                EXPECT_EQ(Recode(c.in, ConversionOf(KoiToWin), buffer, chunk), c.out)
+                EXPECT_EQ(Recode(c.in, ModeConversion(kKoiToWin), buffer, chunk), c.out)
                     << c.what << ", buffer " << buffer << ", chunk " << chunk;
             }
         }
@@ -94,7 +101,7 @@ TEST(LineRules, LineEndsAndCtrlZStraddlingABufferBoundary) {
                 {"LF then CR", head + "\n\rz", head + "\n\r\nz\r\n"},
             };
             for (const LineCase& c : cases) {
-                EXPECT_EQ(Recode(c.in, ConversionOf(WinToKoi), buffer), c.out)
+                EXPECT_EQ(Recode(c.in, ModeConversion(kWinToKoi), buffer), c.out)
                     << c.what << " at " << at << ", buffer " << buffer;
             }
         }
@@ -102,15 +109,15 @@ TEST(LineRules, LineEndsAndCtrlZStraddlingABufferBoundary) {
 }
 
 TEST(RecodeStream, TableModesMoveOnlyTheLetters) {
-    EXPECT_EQ(Recode(Win("Готово") + "\r\n", ConversionOf(WinToKoi), kDefaultReadBuffer),
+    EXPECT_EQ(Recode(Win("Готово") + "\r\n", ModeConversion(kWinToKoi), kRecodeBlock),
               testing::Koi("Готово") + "\r\n");
-    EXPECT_EQ(Recode(testing::Koi("Привет, мир!"), ConversionOf(KoiToWin), 3),
+    EXPECT_EQ(Recode(testing::Koi("Привет, мир!"), ModeConversion(kKoiToWin), 3),
               Win("Привет, мир!") + "\r\n");
     // Ё, ё and the guillemets are no letters of the tables: they keep their bytes.
-    EXPECT_EQ(Recode(Win("Ёлка «ёж»"), ConversionOf(WinToDos), 4096),
+    EXPECT_EQ(Recode(Win("Ёлка «ёж»"), ModeConversion(kWinToDos), 4096),
               "\xA8\xAB\xAA\xA0 \xAB\xB8\xA6\xBB\r\n");
     // The 866 box-drawing bytes stay where they are.
-    EXPECT_EQ(Recode("\xC4\xB3\xDA" + testing::Dos("Да"), ConversionOf(DosToWin), 4096),
+    EXPECT_EQ(Recode("\xC4\xB3\xDA" + testing::Dos("Да"), ModeConversion(kDosToWin), 4096),
               "\xC4\xB3\xDA" + Win("Да") + "\r\n");
 }
 
@@ -133,7 +140,7 @@ TEST(RecodeStream, TransliteratesWholeLines) {
     };
     for (const Case& c : cases) {
         for (std::size_t buffer : kBuffers) {
-            EXPECT_EQ(Recode(c.in, ConversionOf(WinToLatin), buffer), c.out)
+            EXPECT_EQ(Recode(c.in, ModeConversion(kWinToLatin), buffer), c.out)
                 << c.what << ", buffer " << buffer;
         }
     }
@@ -158,7 +165,7 @@ TEST(RecodeStream, WholeLineTransliterationAgreesWithTheLineFunction) {
         LineString s(line);
         TranslitLine(s, 255);
         const std::string expected = line.empty() ? "" : std::string(s.text()) + "\r\n";
-        ASSERT_EQ(Recode(line, ConversionOf(WinToLatin), 1 + rng() % 9), expected) << line;
+        ASSERT_EQ(Recode(line, ModeConversion(kWinToLatin), 1 + rng() % 9), expected) << line;
     }
 }
 
@@ -176,8 +183,8 @@ TEST(RecodeStream, OutputDoesNotDependOnBufferOrChunkSizes) {
             in += c;
         }
         for (int mode = 0; mode <= 4; ++mode) {
-            const Conversion c = ConversionOf(static_cast<ConversionMode>(mode));
-            const std::string reference = Recode(in, c, kDefaultReadBuffer);
+            const Conversion c = testing::ModeConversion(mode);
+            const std::string reference = Recode(in, c, kRecodeBlock);
             for (std::size_t buffer : {std::size_t{1}, std::size_t{2}, std::size_t{5}})
                 ASSERT_EQ(Recode(in, c, buffer, 1 + rng() % 11), reference) << mode;
         }
@@ -252,7 +259,7 @@ TEST(RecodeStream, KeptBuffersCarryNothingFromOneInputToTheNext) {
                                   "b",
                                   std::string(300000, '\xE0')};
     for (int mode = 0; mode <= 4; ++mode) {
-        const Conversion c = ConversionOf(static_cast<ConversionMode>(mode));
+        const Conversion c = testing::ModeConversion(mode);
         for (const std::string& in : inputs) {
             MemorySource fresh_source(in), kept_source(in);
             StringSink fresh, kept;

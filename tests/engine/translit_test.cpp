@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "cp1251.h"
-#include "translit.h"
+#include "engine/translit.h"
+#include "tests/support/cp1251.h"
 
 namespace perekod {
 namespace {

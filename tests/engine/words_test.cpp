@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "words.h"
+#include "engine/words.h"
 
 namespace perekod {
 namespace {

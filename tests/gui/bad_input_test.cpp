@@ -6,10 +6,9 @@
 
 #include <random>
 
-#include "gui_fixture.h"
-#include "modal_driver.h"
-#include "recode.h"
-#include "streams.h"
+#include "engine/streams.h"
+#include "files/conversion_modes.h"
+#include "tests/support/gui/window_test.h"
 
 using namespace perekod;
 using namespace perekod::testing;
@@ -25,14 +24,8 @@ std::string Recoded(const std::string& bytes, ConversionMode mode) {
 
 }  // namespace
 
-class BadInputTest : public QObject {
+class BadInputTest : public WindowTest {
     Q_OBJECT
-
-    std::unique_ptr<Program> program_;
-    std::unique_ptr<ModalDriver> driver_;
-
-    TForm1& form() { return program_->form(); }
-    ModalDriver& driver() { return *driver_; }
 
     QStringList Messages() const { return driver_->MessageTexts(); }
     // Opens `path`, answering `boxes` boxes with Enter, then recodes it in `mode`, answering
@@ -50,17 +43,6 @@ class BadInputTest : public QObject {
     }
 
   private slots:
-    void init() {
-        program_ = std::make_unique<Program>();
-        driver_ = std::make_unique<ModalDriver>();
-    }
-    void cleanup() {
-        QVERIFY2(driver_->unexpected() == 0, qPrintable(driver_->Report()));
-        QVERIFY(QApplication::overrideCursor() == nullptr);
-        driver_.reset();
-        program_.reset();
-    }
-
     // Binary bytes, small and large: recoded byte for byte like any text.
     void binary_files_data() {
         QTest::addColumn<int>("size");

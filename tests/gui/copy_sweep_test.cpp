@@ -7,12 +7,11 @@
 
 #include <QTest>
 #include <cerrno>
-#include <limits>
 
-#include "fault_seam.h"
-#include "io_error.h"
-#include "save_result.h"
-#include "test_dirs.h"
+#include "fileio/io_error.h"
+#include "files/save_result.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/test_dirs.h"
 
 using namespace perekod;
 using namespace perekod::testing;
@@ -48,10 +47,8 @@ Run Copy(const std::string& source, const std::string& dest) {
 // How many steps of `op` one copy takes, counted by the seam armed past its reach.
 unsigned StepsOf(FileOp op, const std::string& source, const std::string& dest) {
     ::unlink(dest.c_str());
-    ArmFault({op, "", std::numeric_limits<unsigned>::max(), EIO, false});
-    const Run run = Copy(source, dest);
-    const unsigned steps = FaultStepsSeen();
-    DisarmFault();
+    Run run;
+    const unsigned steps = CountSteps(op, "", [&] { run = Copy(source, dest); });
     return run.outcome == Outcome::Copied ? steps : 0;
 }
 
@@ -137,9 +134,8 @@ class CopySweepTest : public QObject {
         QVERIFY(steps > 0);
         for (unsigned nth = 1; nth <= steps; ++nth) {
             ::unlink(dest.c_str());
-            ArmFault({op, "", nth, error, persistent});
-            const Run run = Copy(work, dest);
-            DisarmFault();
+            Run run;
+            RunWithFault({op, "", nth, error, persistent}, [&] { run = Copy(work, dest); });
             const QByteArray where = QByteArray("step ") + QByteArray::number(nth);
 
             if (op == FileOp::Open && nth == 1) {

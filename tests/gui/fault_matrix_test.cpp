@@ -22,15 +22,14 @@
 #include <QAbstractButton>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <csignal>
-#include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <vector>
 
-#include "error_report.h"
-#include "gui_fixture.h"
-#include "modal_driver.h"
-#include "save_result.h"
+#include "files/save_result.h"
+#include "tests/support/gui/window_test.h"
+#include "tests/support/limits.h"
+#include "widgets/error_report.h"
 
 using namespace perekod;
 using namespace perekod::testing;
@@ -39,157 +38,15 @@ namespace {
 
 const QString kCaption = QStringLiteral("ПереКодировка(файлов)");
 
-QString CopyFailed(const std::string& work, const std::string& dest) {
-    return QStringLiteral("НЕ удачное копирование : \"") + Q(work) + QStringLiteral("\" -> \"") +
-           Q(dest) + QLatin1Char('"');
-}
-
-std::string Pattern(std::size_t size) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + i % 23);
-    return s;
-}
-
-void Click(QWidget* w, const QString& text) {
-    auto* box = qobject_cast<QMessageBox*>(w);
-    if (box == nullptr) return;
-    for (QAbstractButton* b : box->buttons()) {
-        if (b->text() == text) {
-            b->click();
-            return;
-        }
-    }
-    box->reject();
-}
-
-// The descriptors open now.
-std::set<int> OpenDescriptors() {
-    std::set<int> fds;
-    DIR* dir = ::opendir("/proc/self/fd");
-    if (dir == nullptr) return fds;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        fds.insert(std::atoi(entry->d_name));
-    }
-    fds.erase(::dirfd(dir));
-    ::closedir(dir);
-    return fds;
-}
-
-// Leaves exactly `spare` descriptors free: the lowest free ones are taken, the top `spare`
-// of them given back, and RLIMIT_NOFILE lowered to just above them.  Restore() undoes it.
-class DescriptorLimit {
-  public:
-    ~DescriptorLimit() { Restore(); }
-    bool Lower(int spare) {
-        if (::getrlimit(RLIMIT_NOFILE, &old_) != 0) return false;
-        for (int i = 0; i < spare + 4; ++i) {
-            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return false;
-            held_.push_back(fd);
-        }
-        const int top = held_.back();
-        for (int i = 0; i < spare; ++i) {
-            ::close(held_.back());
-            held_.pop_back();
-        }
-        rlimit lower = old_;
-        lower.rlim_cur = static_cast<rlim_t>(top) + 1;
-        lowered_ = ::setrlimit(RLIMIT_NOFILE, &lower) == 0;
-        return lowered_;
-    }
-    // Leaves none free, also after the descriptors opened since `earlier` are closed: the
-    // limit goes below the lowest of them and the free ones under it are taken.
-    bool LowerBelowNew(const std::set<int>& earlier) {
-        if (::getrlimit(RLIMIT_NOFILE, &old_) != 0) return false;
-        int limit = -1;
-        for (int fd : OpenDescriptors())
-            if (earlier.count(fd) == 0 && (limit < 0 || fd < limit)) limit = fd;
-        for (;;) {
-            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (fd < 0) return false;
-            if (limit >= 0 && fd > limit) {
-                ::close(fd);
-                break;
-            }
-            held_.push_back(fd);
-            if (limit < 0) {  // nothing new: just above the lowest free one, taken now
-                limit = fd + 1;
-                break;
-            }
-        }
-        rlimit lower = old_;
-        lower.rlim_cur = static_cast<rlim_t>(limit);
-        lowered_ = ::setrlimit(RLIMIT_NOFILE, &lower) == 0;
-        return lowered_;
-    }
-    void Restore() {
-        if (lowered_) ::setrlimit(RLIMIT_NOFILE, &old_);
-        lowered_ = false;
-        for (int fd : held_) ::close(fd);
-        held_.clear();
-    }
-
-  private:
-    rlimit old_{};
-    bool lowered_ = false;
-    std::vector<int> held_;
-};
-
-// RLIMIT_FSIZE lowered with SIGXFSZ ignored, so that a write past it fails with EFBIG.
-class FileSizeLimit {
-  public:
-    ~FileSizeLimit() { Restore(); }
-    bool Lower(rlim_t bytes) {
-        if (::getrlimit(RLIMIT_FSIZE, &old_) != 0) return false;
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lower = old_;
-        lower.rlim_cur = bytes;
-        lowered_ = ::setrlimit(RLIMIT_FSIZE, &lower) == 0;
-        return lowered_;
-    }
-    void Restore() {
-        if (!lowered_) return;
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-        lowered_ = false;
-    }
-
-  private:
-    rlimit old_{};
-    void (*old_handler_)(int) = SIG_DFL;
-    bool lowered_ = false;
-};
-
 bool IsEmptyDirectory(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    return Shell("[ -z \"$(ls -A '" + path + "')\" ]") == 0;
+    std::error_code error;
+    return std::filesystem::is_directory(path, error) && std::filesystem::is_empty(path, error);
 }
 
 }  // namespace
 
-class FaultMatrixTest : public QObject {
+class FaultMatrixTest : public WindowTest {
     Q_OBJECT
-
-    std::unique_ptr<Program> program_;
-    std::unique_ptr<ModalDriver> driver_;
-
-    TForm1& form() { return program_->form(); }
-    ModalDriver& driver() { return *driver_; }
-
-    std::string source_;
-
-    // Open and recode a small source, then give WorkFile the bytes the test wants.
-    void ResultReady(const std::string& work_bytes) {
-        source_ = program_->File("source.txt");
-        WriteFileBytes(source_, "abc\r\n");
-        driver().ChooseFile(Q(source_)).Press(QStringLiteral("&OK"));
-        form().KOI8R1->trigger();
-        form().N8->trigger();
-        QVERIFY(form().Win1->isEnabled());
-        WriteFileBytes(program_->WorkFile(), work_bytes);
-    }
 
     // The program goes on: a save to a good new name copies WorkFile and says so.
     void GoodSaveWorks() {
@@ -216,17 +73,6 @@ class FaultMatrixTest : public QObject {
     }
 
   private slots:
-    void init() {
-        program_ = std::make_unique<Program>();
-        driver_ = std::make_unique<ModalDriver>();
-    }
-    void cleanup() {
-        QVERIFY2(driver_->unexpected() == 0, qPrintable(driver_->Report()));
-        QVERIFY(QApplication::overrideCursor() == nullptr);
-        driver_.reset();
-        program_.reset();
-    }
-
     // The preview of the source.  A failed size probe reads as an empty file; a failed
     // whole-file load is the error report.  Either way the recode command stays, the save
     // command does not come, and a good file opened next is shown.
@@ -281,7 +127,7 @@ class FaultMatrixTest : public QObject {
         });
         driver().Then([&](QWidget* w) {
             limit.Restore();
-            Click(w, expected.isEmpty() ? QStringLiteral("&OK") : QStringLiteral("OK"));
+            PressButton(w, expected.isEmpty() ? QStringLiteral("&OK") : QStringLiteral("OK"));
         });
         form().KOI8R1->trigger();
         limit.Restore();
@@ -364,7 +210,7 @@ class FaultMatrixTest : public QObject {
         const std::string work_bytes = Pattern(256 * 1024);
         ResultReady(work_bytes);
         const std::string work = program_->WorkFile();
-        const Fingerprint source_before = FingerprintOf(source_);
+        const Fingerprint source_before = FingerprintOf(Source());
         const Fingerprint work_before = FingerprintOf(work);
 
         std::string dest = program_->File("out.txt");
@@ -420,7 +266,7 @@ class FaultMatrixTest : public QObject {
                 return [&, button](QWidget* w) {
                     if (kind == "emfile") lowered = descriptors.Lower(1);
                     if (kind == "efbig") lowered = file_size.Lower(kSizeLimit);
-                    Click(w, button);
+                    PressButton(w, button);
                 };
             };
             if (existing) {
@@ -432,7 +278,7 @@ class FaultMatrixTest : public QObject {
             driver().Then([&](QWidget* w) {
                 descriptors.Restore();
                 file_size.Restore();
-                Click(w, expected.isEmpty() ? QStringLiteral("&OK") : QStringLiteral("OK"));
+                PressButton(w, expected.isEmpty() ? QStringLiteral("&OK") : QStringLiteral("OK"));
             });
             form().Win1->trigger();
         } else {
@@ -454,7 +300,7 @@ class FaultMatrixTest : public QObject {
         }
         for (const SeenBox& box : seen) QVERIFY(box.text != QStringLiteral("Готово"));
 
-        QVERIFY(FingerprintOf(source_) == source_before);
+        QVERIFY(FingerprintOf(Source()) == source_before);
         if (kind == "removed") {
             QVERIFY(!Exists(work));
         } else {

@@ -6,15 +6,15 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 
-#include "app_title.h"
-#include "cp1251.h"
-#include "error_report.h"
-#include "file_dialogs.h"
-#include "gui_fixture.h"
-#include "io_error.h"
-#include "message_boxes.h"
-#include "modal_driver.h"
-#include "text_pane.h"
+#include "fileio/io_error.h"
+#include "tests/support/gui/gui_fixture.h"
+#include "tests/support/gui/modal_driver.h"
+#include "widgets/app_title.h"
+#include "widgets/display_chart.h"
+#include "widgets/error_report.h"
+#include "widgets/file_dialogs.h"
+#include "widgets/message_boxes.h"
+#include "widgets/text_pane.h"
 
 using namespace perekod;
 using namespace perekod::testing;

@@ -5,8 +5,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 
-#include "gui_fixture.h"
-#include "modal_driver.h"
+#include "tests/support/gui/window_test.h"
 
 using namespace perekod;
 using namespace perekod::testing;
@@ -21,15 +20,8 @@ enum class State { NoSource, SourceChosen, ResultReady };
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public WindowTest {
     Q_OBJECT
-
-    std::unique_ptr<Program> program_;
-    std::unique_ptr<ModalDriver> driver_;
-
-    TForm1& form() { return program_->form(); }
-    ModalDriver& driver() { return *driver_; }
-    std::string Source() const { return program_->File("source.txt"); }
 
     void Open(const std::string& path) {
         driver().ChooseFile(Q(path));
@@ -52,17 +44,6 @@ class MainWindowTest : public QObject {
     qsizetype Seen() const { return driver_->seen().size(); }
 
   private slots:
-    void init() {
-        program_ = std::make_unique<Program>();
-        driver_ = std::make_unique<ModalDriver>();
-    }
-    void cleanup() {
-        QVERIFY2(driver_->unexpected() == 0, qPrintable(driver_->Report()));
-        QVERIFY(QApplication::overrideCursor() == nullptr);
-        driver_.reset();
-        program_.reset();
-    }
-
     void starting_state() {
         QCOMPARE(form().windowTitle(), QStringLiteral("ПереКодировка  Текст.файлов"));
         QVERIFY(!form().N8->isEnabled());

@@ -1,8 +1,7 @@
 // Preview loading through the open and recode commands: whole files below 20000 bytes, line
 // by line from 20000 bytes on, and the messages of empty, large and overflowing files.
-#include "gui_fixture.h"
-#include "modal_driver.h"
-#include "text_pane.h"
+#include "tests/support/gui/window_test.h"
+#include "widgets/text_pane.h"
 
 using namespace perekod;
 using namespace perekod::testing;
@@ -25,14 +24,8 @@ std::string TextOfSize(std::size_t size) {
 
 }  // namespace
 
-class PreviewTest : public QObject {
+class PreviewTest : public WindowTest {
     Q_OBJECT
-
-    std::unique_ptr<Program> program_;
-    std::unique_ptr<ModalDriver> driver_;
-
-    TForm1& form() { return program_->form(); }
-    ModalDriver& driver() { return *driver_; }
 
     // The open command on `path`; the boxes that follow the dialog are answered with Enter.
     void Open(const std::string& path, int boxes_after = 0) {
@@ -44,17 +37,6 @@ class PreviewTest : public QObject {
     QStringList Messages() const { return driver_->MessageTexts(); }
 
   private slots:
-    void init() {
-        program_ = std::make_unique<Program>();
-        driver_ = std::make_unique<ModalDriver>();
-    }
-    void cleanup() {
-        QVERIFY2(driver_->unexpected() == 0, qPrintable(driver_->Report()));
-        QVERIFY(QApplication::overrideCursor() == nullptr);  // busy cursor back on every way
-        driver_.reset();
-        program_.reset();
-    }
-
     void empty_source() {
         const std::string name = program_->File("empty.txt");
         WriteFileBytes(name, "");

@@ -3,9 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "gui_fixture.h"
-#include "modal_driver.h"
-#include "save_result.h"
+#include "files/save_result.h"
+#include "tests/support/gui/window_test.h"
 
 using namespace perekod;
 using namespace perekod::testing;
@@ -17,38 +16,11 @@ QString AskAgain(const std::string& name) {
            QStringLiteral("\" УДАЛИТЬ  ?");
 }
 
-QString CopyFailed(const std::string& work, const std::string& dest) {
-    return QStringLiteral("НЕ удачное копирование : \"") + Q(work) + QStringLiteral("\" -> \"") +
-           Q(dest) + QLatin1Char('"');
-}
-
-std::string Pattern(std::size_t size) {
-    std::string s(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) s[i] = static_cast<char>('a' + i % 23);
-    return s;
-}
-
 }  // namespace
 
-class SaveTest : public QObject {
+class SaveTest : public WindowTest {
     Q_OBJECT
 
-    std::unique_ptr<Program> program_;
-    std::unique_ptr<ModalDriver> driver_;
-
-    TForm1& form() { return program_->form(); }
-    ModalDriver& driver() { return *driver_; }
-
-    // Open and recode a small source, then give WorkFile the bytes the test wants.
-    void ResultReady(const std::string& work_bytes) {
-        const std::string source = program_->File("source.txt");
-        WriteFileBytes(source, "abc\r\n");
-        driver().ChooseFile(Q(source)).Press(QStringLiteral("&OK"));
-        form().KOI8R1->trigger();
-        form().N8->trigger();
-        QVERIFY(form().Win1->isEnabled());
-        WriteFileBytes(program_->WorkFile(), work_bytes);
-    }
     // Message boxes other than the dialog's own questions.
     QStringList Messages() const {
         QStringList texts;
@@ -59,16 +31,6 @@ class SaveTest : public QObject {
     }
 
   private slots:
-    void init() {
-        program_ = std::make_unique<Program>();
-        driver_ = std::make_unique<ModalDriver>();
-    }
-    void cleanup() {
-        QVERIFY2(driver_->unexpected() == 0, qPrintable(driver_->Report()));
-        driver_.reset();
-        program_.reset();
-    }
-
     void new_name_is_created_data() {
         QTest::addColumn<int>("size");
         QTest::newRow("empty result") << 0;

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <set>
 
-#include "gui_fixture.h"
-#include "work_dir.h"
+#include "tests/support/gui/gui_fixture.h"
+#include "ui/work_dir.h"
 
 using namespace perekod;
 using namespace perekod::testing;

@@ -18,16 +18,15 @@
 //     binary's EMFILE row skips too (UBSan needs descriptors of its own); its in-process
 //     twin runs.
 // Rows that need a mount, chattr or mknod skip, with the reason, where those are refused.
-// Rows that skip with "known fault: ..." show a fault of the tool; they pass once it is fixed.
+// Rows marked "in-process too" run a second time through RunCli in this process, where the
+// same failure must give the same report.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -41,34 +40,24 @@
 #include <utility>
 #include <vector>
 
-#include "run.h"
-#include "streams.h"
-#include "test_dirs.h"
-
-extern char** environ;
+#include "cli/run.h"
+#include "engine/streams.h"
+#include "tests/support/process.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod {
 namespace {
 
+using testing::DirEntries;  // temporary files (".perekod-cli.XXXXXX") included
 using testing::Fingerprint;
 using testing::FingerprintOf;
 using testing::ImmutableFile;
 using testing::ReadFileBytes;
 using testing::ScratchDir;
 using testing::SmallTmpfs;
+using testing::WaitExit;
 using testing::WriteFileBytes;
 using Args = std::vector<std::string>;
-
-std::set<std::string> Entries(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;  // temporary files (".perekod-cli.XXXXXX") included
-}
 
 // Windows-1251 text in CR LF lines, `size` bytes.
 std::string Text(std::size_t size) {
@@ -126,7 +115,12 @@ struct Row {
     const char* message;
     // Prepares the scene; returns why the failure cannot be made here, or "".
     std::function<std::string(Scene&)> setup;
+    // The row runs through RunCli in this process as well as through the binary.
+    bool in_process_too = false;
 };
+
+enum class Way { Binary, InProcess };
+constexpr bool kInProcessToo = true;
 
 void PrintTo(const Row& row, std::ostream* os) {
     *os << row.step << ", " << ::strerrorname_np(row.error);
@@ -166,7 +160,8 @@ const Row kRows[] = {
          s.args = {s.input, s.dir / "missing", "-o", s.Target(s.dir / "out.txt")};
          s.name = s.dir / "missing";
          return "";
-     }},
+     },
+     kInProcessToo},
     {"InputThroughAFile", "open input", ENOTDIR, "Invalid filename",
      [](Scene& s) -> std::string {
          s.name = s.input + "/x";
@@ -240,13 +235,15 @@ const Row kRows[] = {
          s.name = s.dir / "no/such/out.txt";
          s.args = {s.input, "-o", s.name};
          return "";
-     }},
+     },
+     kInProcessToo},
     {"OutputThroughAFile", "create -o", ENOTDIR, "Invalid filename",
      [](Scene& s) -> std::string {
          s.name = s.input + "/out.txt";
          s.args = {s.input, "-o", s.name};
          return "";
-     }},
+     },
+     kInProcessToo},
     {"OutputNameTooLong", "create -o", ENAMETOOLONG, "Invalid filename",
      [](Scene& s) -> std::string {
          s.name = s.dir / kLongName;
@@ -261,7 +258,8 @@ const Row kRows[] = {
          s.args = {s.input, "-o", s.name};
          s.watch.push_back(s.dir / "sub");
          return "";
-     }},
+     },
+     kInProcessToo},
     {"OutputDirectoryImmutable", "create -o temporary", EPERM, "File access denied",
      [](Scene& s) -> std::string {
          ::mkdir((s.dir / "locked").c_str(), 0755);
@@ -269,7 +267,8 @@ const Row kRows[] = {
          s.args = {s.input, "-o", s.name};
          s.watch.push_back(s.dir / "locked");
          return s.Immutable(s.dir / "locked");
-     }},
+     },
+     kInProcessToo},
     {"OutputReadOnlyMount", "create -o temporary", EROFS, "File access denied",
      [](Scene& s) -> std::string {
          if (std::string why = s.Mount(64 * 1024); !why.empty()) return why;
@@ -321,7 +320,8 @@ const Row kRows[] = {
          s.name = "/dev/full";
          s.args = {s.input, "-o", s.name};
          return "";
-     }},
+     },
+     kInProcessToo},
     {"OutputTargetImmutable", "rename -o", EPERM, "File access denied",
      [](Scene& s) -> std::string {
          // The temporary file is made and written; only replacing the target is refused.
@@ -357,11 +357,15 @@ const Row kRows[] = {
      }},
 };
 
-int RunInProcess(const Args& args, StringSink& err) {
+int RunInProcess(const Args& args, StringSink& err, StringSink& out) {
     MemorySource in("");
-    StringSink out;
     cli::Console console{in, out, err};
     return cli::RunCli(args, console);
+}
+
+int RunInProcess(const Args& args, StringSink& err) {
+    StringSink out;
+    return RunInProcess(args, err, out);
 }
 
 // Runs the tool in a forked child whose RLIMIT_NOFILE leaves `s.free_descriptors` free.
@@ -395,57 +399,63 @@ int RunForkedShortOfDescriptors(const Scene& s, const std::string& err) {
         ::_exit(status);
     }
     ::close(err_fd);
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return WaitExit(pid);
 }
 
 // Runs the binary through /bin/sh (for the prelude) with its standard streams on files;
 // returns the exit status, or 128 + the signal that ended it.
 int RunBinary(const Scene& s, const std::string& err) {
     if (s.free_descriptors >= 0) return RunForkedShortOfDescriptors(s, err);
-    std::vector<std::string> argv_strings = {
-        "/bin/sh",
-        "-c",
-        (s.shell.empty() ? "" : s.shell + "; ") + "exec \"$0\" \"$@\"",
-        PEREKOD_CLI_BINARY,
-        "-f",
-        "win",
-        "-t",
-        "koi"};
-    argv_strings.insert(argv_strings.end(), s.args.begin(), s.args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_strings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (s.in.empty()) {
-        posix_spawn_file_actions_addclose(&actions, 0);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 0, s.in.c_str(), O_RDONLY, 0);
-    }
-    if (s.out.empty()) {
-        posix_spawn_file_actions_addclose(&actions, 1);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 1, s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-    }
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> argv = {"/bin/sh",
+                                     "-c",
+                                     (s.shell.empty() ? "" : s.shell + "; ") + "exec \"$0\" \"$@\"",
+                                     PEREKOD_CLI_BINARY,
+                                     "-f",
+                                     "win",
+                                     "-t",
+                                     "koi"};
+    argv.insert(argv.end(), s.args.begin(), s.args.end());
     // Descriptors the test inherited (ctest's among them) must not count against a limit.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    pid_t pid = -1;
-    const int error = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    int error = 0;
+    return WaitExit(testing::Spawn(argv, {s.in, s.out, err, true}, error));
 }
 
-class CliFaultMatrix : public ::testing::TestWithParam<Row> {};
+// One row run one way.
+struct Case {
+    const Row* row;
+    Way way;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    PrintTo(*c.row, os);
+    if (c.way == Way::InProcess) *os << ", in-process";
+}
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases;
+    for (const Row& row : kRows) cases.push_back({&row, Way::Binary});
+    for (const Row& row : kRows)
+        if (row.in_process_too) cases.push_back({&row, Way::InProcess});
+    return cases;
+}
+
+// Runs the scene's command; standard error ends up in the file `err`.
+int RunCase(const Scene& s, Way way, const std::string& err) {
+    if (way == Way::Binary) return RunBinary(s, err);
+    Args args = {"-f", "win", "-t", "koi"};
+    args.insert(args.end(), s.args.begin(), s.args.end());
+    StringSink text;
+    StringSink out;
+    const int status = RunInProcess(args, text, out);
+    EXPECT_EQ(out.text, "") << "standard output carried something";
+    WriteFileBytes(err, text.text);
+    return status;
+}
+
+class CliFaultMatrix : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CliFaultMatrix, TheFailureIsReportedAndNothingIsHarmed) {
-    const Row& row = GetParam();
+    const Row& row = *GetParam().row;
     ScratchDir dir;
     const std::string err = dir / "stderr";
     Scene s(dir);
@@ -461,9 +471,9 @@ TEST_P(CliFaultMatrix, TheFailureIsReportedAndNothingIsHarmed) {
     std::optional<Fingerprint> target_before;
     if (s.target) target_before = FingerprintOf(*s.target);
     std::map<std::string, std::set<std::string>> entries_before;
-    for (const std::string& d : s.watch) entries_before[d] = Entries(d);
+    for (const std::string& d : s.watch) entries_before[d] = DirEntries(d);
 
-    const int status = RunBinary(s, err);
+    const int status = RunCase(s, GetParam().way, err);
 
     EXPECT_EQ(status, 1);
     EXPECT_EQ(ReadFileBytes(err), "perekod-cli: " + s.name + ": " + row.message + "\n");
@@ -472,24 +482,24 @@ TEST_P(CliFaultMatrix, TheFailureIsReportedAndNothingIsHarmed) {
         EXPECT_TRUE(FingerprintOf(*s.target) == *target_before) << "the target changed";
     }
     for (const auto& [d, names] : entries_before)
-        EXPECT_EQ(Entries(d), names) << "in " << d << " (a temporary file left?)";
+        EXPECT_EQ(DirEntries(d), names) << "in " << d << " (a temporary file left?)";
 }
 
-INSTANTIATE_TEST_SUITE_P(RealFailures, CliFaultMatrix, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& row) {
-                             return std::string(row.param.id);
+INSTANTIATE_TEST_SUITE_P(RealFailures, CliFaultMatrix, ::testing::ValuesIn(Cases()),
+                         [](const ::testing::TestParamInfo<Case>& c) {
+                             return std::string(c.param.row->id) +
+                                    (c.param.way == Way::InProcess ? "InProcess" : "");
                          });
 
 // With -o, standard output carries nothing: whatever is wrong with it must not fail the run.
 struct UnusedOutputRow {
     const char* id;
-    const char* out;          // standard output; "": closed
-    const char* known_fault;  // why the row is disabled, or nullptr
+    const char* out;  // standard output; "": closed
 };
 
 const UnusedOutputRow kUnusedOutputRows[] = {
-    {"FullDevice", "/dev/full", nullptr},
-    {"Closed", "", nullptr},
+    {"FullDevice", "/dev/full"},
+    {"Closed", ""},
 };
 
 void PrintTo(const UnusedOutputRow& row, std::ostream* os) {
@@ -500,7 +510,6 @@ class CliUnusedStandardOutput : public ::testing::TestWithParam<UnusedOutputRow>
 
 TEST_P(CliUnusedStandardOutput, DoesNotFailTheRun) {
     const UnusedOutputRow& row = GetParam();
-    if (row.known_fault != nullptr) GTEST_SKIP() << "known fault: " << row.known_fault;
     ScratchDir dir;
     Scene s(dir);
     s.input = dir / "in.txt";
@@ -516,7 +525,7 @@ TEST_P(CliUnusedStandardOutput, DoesNotFailTheRun) {
     EXPECT_EQ(ReadFileBytes(dir / "stderr"), "");
     EXPECT_TRUE(ReadFileBytes(dir / "out.txt") == ReadFileBytes(dir / "want.txt"));
     EXPECT_TRUE(FingerprintOf(s.input) == input_before) << "the input changed";
-    EXPECT_EQ(Entries(dir.path()),
+    EXPECT_EQ(DirEntries(dir.path()),
               (std::set<std::string>{"in.txt", "out.txt", "stderr", "stdout", "want.txt"}));
 }
 

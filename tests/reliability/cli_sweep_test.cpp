@@ -4,7 +4,6 @@
 // exit with 1 and name the file that failed with the right message, leave the input and the
 // existing target as they were, leave no temporary file and no open descriptor, and give the
 // very same target when it runs again without the fault.
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -18,15 +17,18 @@
 #include <tuple>
 #include <vector>
 
-#include "fault_seam.h"
-#include "run.h"
-#include "streams.h"
-#include "sweep_support.h"
-#include "test_dirs.h"
+#include "cli/run.h"
+#include "engine/streams.h"
+#include "fileio/fault_seam.h"
+#include "tests/support/fault_sweep.h"
+#include "tests/support/limits.h"
+#include "tests/support/process.h"
+#include "tests/support/test_dirs.h"
 
 namespace perekod {
 namespace {
 
+using testing::DirEntries;
 using testing::FingerprintOf;
 using testing::ReadFileBytes;
 using testing::ScratchDir;
@@ -34,17 +36,6 @@ using testing::WriteFileBytes;
 
 std::string RussianText(std::size_t size) {
     return SweepText(size, 13);
-}
-
-std::set<std::string> Entries(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;  // temporary files (".perekod-cli.XXXXXX") included
 }
 
 struct RunResult {
@@ -68,27 +59,18 @@ struct Input {
     const char* to;  // the target code page, from Windows-1251
 };
 
-constexpr std::size_t kKiB = 1024;
-constexpr std::size_t kMiB = kKiB * kKiB;
+constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 const Input kInputs[] = {
-    {"ThreeBlocksTable", 3 * 128 * kKiB, "koi"},
-    {"ThreeBlocksLatin", 3 * 128 * kKiB, "latin"},
+    {"ThreeBlocksTable", 3 * kRecodeBlock, "koi"},
+    {"ThreeBlocksLatin", 3 * kRecodeBlock, "latin"},
     {"OneMiBPlusOneTable", kMiB + 1, "dos"},
     {"OneMiBPlusOneLatin", kMiB + 1, "latin"},
 };
 
-const FileOp kOps[] = {FileOp::Open, FileOp::Read, FileOp::Write, FileOp::Close};
-
 void PrintTo(const Input& input, std::ostream* os) {
     *os << input.name;
 }
-
-struct Fault {
-    int error;
-    const char* message;
-};
-const Fault kFaults[] = {{ENOSPC, "Disk full"}, {EIO, "I/O error 1005"}};
 
 class CliSweep : public ::testing::TestWithParam<std::tuple<Input, FileOp>> {
   protected:
@@ -97,10 +79,8 @@ class CliSweep : public ::testing::TestWithParam<std::tuple<Input, FileOp>> {
     // The steps of kind `op` a clean run makes on the files `path` names ("": all of them).
     unsigned CountSteps(FileOp op, const std::string& path, const std::vector<std::string>& args,
                         const std::string& want) {
-        ArmFault({op, path, UINT_MAX, EIO, false});
-        const RunResult r = RunTool(args);
-        const unsigned steps = FaultStepsSeen();
-        DisarmFault();
+        RunResult r{};
+        const unsigned steps = perekod::CountSteps(op, path, [&] { r = RunTool(args); });
         EXPECT_EQ(r.status, cli::kExitSuccess) << r.err;
         EXPECT_TRUE(ReadFileBytes(target_) == want) << "the armed seam changed the result";
         return steps;
@@ -150,51 +130,38 @@ TEST_P(CliSweep, EveryStepFailsCleanly) {
     RecordProperty(std::string(OpName(op)) + "_steps", static_cast<int>(steps));
 
     const std::string stale = "an earlier result\r\n";
-    const std::size_t descriptors = OpenDescriptors();
-    for (unsigned n = 1; n <= steps; ++n) {
-        const std::string& failed = n <= on_input ? input_ : target_;
-        for (const Fault& fault : kFaults) {
-            for (const bool persistent : {false, true}) {
-                SCOPED_TRACE(std::string(OpName(op)) + " step " + std::to_string(n) + " of " +
-                             std::to_string(steps) + ", " + fault.message +
-                             (persistent ? ", from then on" : ", once"));
-                WriteFileBytes(target_, stale);
-                const testing::Fingerprint target_before = FingerprintOf(target_);
-                const std::set<std::string> entries = Entries(dir_.path());
+    const std::size_t descriptors = testing::OpenDescriptors().size();
+    ForEachFailure(
+        op, steps, [&](const FaultPlan& plan, const SweepFault& fault, const std::string& name) {
+            SCOPED_TRACE(name);
+            const std::string& failed = plan.nth <= on_input ? input_ : target_;
+            WriteFileBytes(target_, stale);
+            const testing::Fingerprint target_before = FingerprintOf(target_);
+            const std::set<std::string> entries = DirEntries(dir_.path());
 
-                ArmFault({op, "", n, fault.error, persistent});
-                r = RunTool(args);
-                const unsigned seen = FaultStepsSeen();
-                DisarmFault();
+            const unsigned seen = RunWithFault(plan, [&] { r = RunTool(args); });
 
-                EXPECT_GE(seen, n) << "the run stopped before the step that fails";
-                EXPECT_EQ(r.status, cli::kExitFailure);
-                EXPECT_EQ(r.out, "");
-                EXPECT_EQ(r.err, "perekod-cli: " + failed + ": " + fault.message + "\n");
-                EXPECT_TRUE(FingerprintOf(input_) == input_before) << "the input changed";
-                EXPECT_TRUE(FingerprintOf(target_) == target_before) << "the target changed";
-                EXPECT_EQ(Entries(dir_.path()), entries) << "a temporary file was left";
-                EXPECT_EQ(OpenDescriptors(), descriptors) << "a file was left open";
+            EXPECT_GE(seen, plan.nth) << "the run stopped before the step that fails";
+            EXPECT_EQ(r.status, cli::kExitFailure);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "perekod-cli: " + failed + ": " + fault.message + "\n");
+            EXPECT_TRUE(FingerprintOf(input_) == input_before) << "the input changed";
+            EXPECT_TRUE(FingerprintOf(target_) == target_before) << "the target changed";
+            EXPECT_EQ(DirEntries(dir_.path()), entries) << "a temporary file was left";
+            EXPECT_EQ(testing::OpenDescriptors().size(), descriptors) << "a file was left open";
 
-                // The same command once more, without the fault.
-                r = RunTool(args);
-                EXPECT_EQ(r.status, cli::kExitSuccess) << r.err;
-                EXPECT_TRUE(ReadFileBytes(target_) == want)
-                    << "the result differs after a failed run";
-                EXPECT_EQ(Entries(dir_.path()), entries);
-            }
-        }
-    }
+            // The same command once more, without the fault.
+            r = RunTool(args);
+            EXPECT_EQ(r.status, cli::kExitSuccess) << r.err;
+            EXPECT_TRUE(ReadFileBytes(target_) == want) << "the result differs after a failed run";
+            EXPECT_EQ(DirEntries(dir_.path()), entries);
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSteps, CliSweep,
                          ::testing::Combine(::testing::ValuesIn(kInputs),
-                                            ::testing::ValuesIn(kOps)),
-                         [](const ::testing::TestParamInfo<CliSweep::ParamType>& param) {
-                             std::string op = OpName(std::get<1>(param.param));
-                             op[0] = static_cast<char>(op[0] - 'a' + 'A');
-                             return std::string(std::get<0>(param.param).name) + op;
-                         });
+                                            ::testing::ValuesIn(kSweepOps)),
+                         SweepCaseName());
 
 }  // namespace
 }  // namespace perekod

@@ -1,4 +1,4 @@
-#include "cp1251.h"
+#include "tests/support/cp1251.h"
 
 #include <iconv.h>
 
@@ -22,6 +22,32 @@ std::string Encode(std::string_view utf8, const char* code_page) {
         throw std::runtime_error("text not in " + std::string(code_page));
     out.resize(out.size() - outleft);
     return out;
+}
+
+const char* IconvName(CodePage page) {
+    switch (page) {
+        case CodePage::Win1251:
+            return "CP1251";
+        case CodePage::Koi8r:
+            return "KOI8-R";
+        case CodePage::Cp866:
+            return "CP866";
+        case CodePage::Koi8u:
+            return "KOI8-U";
+        case CodePage::Iso8859_5:
+            return "ISO-8859-5";
+        case CodePage::MacCyrillic:
+            return "MAC-CYRILLIC";
+        case CodePage::Utf8:
+            return "UTF-8";
+        case CodePage::Utf16le:
+            return "UTF-16LE";
+        case CodePage::Utf16be:
+            return "UTF-16BE";
+        case CodePage::Utf16:
+            return "UTF-16";
+    }
+    return "";
 }
 
 }  // namespace perekod::testing

@@ -4,11 +4,19 @@
 #include <string>
 #include <string_view>
 
+#include "engine/code_page.h"
+
 namespace perekod::testing {
+
+// The name glibc's iconv knows the page by.
+const char* IconvName(CodePage page);
 
 // Converts UTF-8 text to the named single-byte code page ("CP1251", "KOI8-R", "CP866").
 std::string Encode(std::string_view utf8, const char* code_page);
 
+inline std::string InPage(CodePage page, std::string_view utf8) {
+    return Encode(utf8, IconvName(page));
+}
 inline std::string Win(std::string_view utf8) {
     return Encode(utf8, "CP1251");
 }

@@ -6,11 +6,11 @@
 #include <string_view>
 
 #include "engine/code_page.h"
+#include "tests/support/cp1251.h"
 
 namespace perekod::testing {
 
-// glibc's name of a page ("CP1251", "KOI8-R", "UTF-16LE", ...).
-const char* IconvName(CodePage page);
+// glibc's name of a page: IconvName() of tests/support/cp1251.h.
 
 // Converts `input` from one glibc page to another; nullopt where iconv refuses a byte or a
 // character (or cannot open the pair).

@@ -1,4 +1,4 @@
-#include "test_dirs.h"
+#include "tests/support/test_dirs.h"
 
 #include <fcntl.h>
 #include <unistd.h>

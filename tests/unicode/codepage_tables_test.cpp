@@ -8,7 +8,7 @@
 
 #include "engine/code_page.h"
 #include "engine/codepage_tables.h"
-#include "iconv_ref.h"
+#include "tests/support/iconv_ref.h"
 
 namespace perekod {
 namespace {

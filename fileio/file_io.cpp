@@ -1,0 +1,144 @@
+#include "fileio/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "fileio/fault_seam.h"
+#include "fileio/io_error.h"
+
+namespace perekod {
+namespace {
+
+int OpenFd(const std::string& path, int flags, int& fd) {
+    if (int injected = InjectedError(FileOp::Open, path)) return injected;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd < 0 ? errno : 0;
+}
+
+struct stat StatOf(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw IoError::FromErrno(errno);
+    return st;
+}
+
+}  // namespace
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        path_ = std::move(other.path_);
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+File::~File() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+int File::OpenRead(const std::string& path, File& out, bool wait_for_writer) {
+    int fd = -1;
+    if (int error = OpenFd(path, O_RDONLY | (wait_for_writer ? 0 : O_NONBLOCK), fd)) return error;
+    if (!wait_for_writer) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+            const int error = errno;
+            ::close(fd);
+            return error;
+        }
+    }
+    out = File(fd, path);
+    return 0;
+}
+
+File File::OpenReadOrThrow(const std::string& path) {
+    File f;
+    if (int error = OpenRead(path, f)) throw IoError::FromErrno(error);
+    return f;
+}
+
+File File::OpenWrite(const std::string& path, bool truncate) {
+    // Not blocking: a FIFO with no reader fails at once (ENXIO) instead of hanging.
+    int fd = -1;
+    if (int error = OpenFd(path, O_WRONLY | O_CREAT | O_NONBLOCK | (truncate ? O_TRUNC : 0), fd))
+        throw IoError::FromErrno(error);
+    File file(fd, path);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) throw IoError::FromErrno(errno);
+    return file;
+}
+
+std::size_t File::Read(byte* buf, std::size_t n) {
+    if (int injected = InjectedError(FileOp::Read, path_)) throw IoError::FromErrno(injected);
+    for (;;) {
+        const ssize_t got = ::read(fd_, buf, n);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw IoError::FromErrno(errno);
+    }
+}
+
+std::size_t File::WriteSome(const byte* buf, std::size_t n) {
+    if (int injected = InjectedError(FileOp::Write, path_)) throw IoError::FromErrno(injected);
+    for (;;) {
+        const ssize_t put = ::write(fd_, buf, n);
+        if (put >= 0) return static_cast<std::size_t>(put);
+        if (errno != EINTR) throw IoError::FromErrno(errno);
+    }
+}
+
+void File::WriteAll(const byte* buf, std::size_t n) {
+    while (n > 0) {
+        const std::size_t put = WriteSome(buf, n);
+        if (put == 0) throw IoError(kDiskFull);
+        buf += put;
+        n -= put;
+    }
+}
+
+std::int64_t File::Size() const {
+    return StatOf(fd_).st_size;
+}
+
+void File::TruncateIfRegular() {
+    if (IsRegular() && ::ftruncate(fd_, 0) != 0) throw IoError::FromErrno(errno);
+}
+
+bool File::SameFileAs(const File& other) const {
+    const struct stat a = StatOf(fd_);
+    const struct stat b = StatOf(other.fd_);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool File::IsRegular() const {
+    return S_ISREG(StatOf(fd_).st_mode);
+}
+bool File::IsDirectory() const {
+    return S_ISDIR(StatOf(fd_).st_mode);
+}
+
+void File::Close() {
+    if (fd_ < 0) return;
+    const int fd = fd_;
+    fd_ = -1;
+    const int injected = InjectedError(FileOp::Close, path_);
+    // Linux releases the descriptor even when close() fails: never retry it.
+    if (::close(fd) != 0 && errno != EINTR) throw IoError::FromErrno(errno);
+    if (injected) throw IoError::FromErrno(injected);
+}
+
+void RemoveFileQuietly(const std::string& path) {
+    ::unlink(path.c_str());
+}
+
+std::string DirectoryPart(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace perekod

@@ -1,0 +1,66 @@
+// The program's file layer: a thin owner of a POSIX file descriptor whose every step either
+// succeeds or throws IoError with the errno it met.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "engine/line_string.h"
+
+namespace perekod {
+
+class File {
+  public:
+    File() = default;
+    File(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    File(File&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();  // closes quietly; call Close() where the close must be checked
+
+    // Opens an existing file for reading only.  Returns 0, or the errno of the failure;
+    // throws nothing, for callers that answer a failed open themselves.  Opening a FIFO
+    // waits for its writer only when `wait_for_writer` is set.
+    static int OpenRead(const std::string& path, File& out, bool wait_for_writer = false);
+    // As OpenRead, but throws.
+    static File OpenReadOrThrow(const std::string& path);
+    // Creates a file, or opens an existing one, for writing.  `truncate` cuts it to 0 bytes.
+    static File OpenWrite(const std::string& path, bool truncate = true);
+
+    bool is_open() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+    // One read of up to `n` bytes; 0 at the end of the file.
+    std::size_t Read(byte* buf, std::size_t n);
+    // One write of up to `n` bytes; returns how many the system took.
+    std::size_t WriteSome(const byte* buf, std::size_t n);
+    // Writes all `n` bytes; a write that makes no progress is "Disk full".
+    void WriteAll(const byte* buf, std::size_t n);
+    // Size in bytes of the open file.
+    std::int64_t Size() const;
+    // Cuts a regular file to 0 bytes; other kinds of file (devices, pipes) are left as they are.
+    void TruncateIfRegular();
+    // Whether the two open files are one and the same (device and inode).
+    bool SameFileAs(const File& other) const;
+    bool IsRegular() const;
+    bool IsDirectory() const;
+
+    // Closes the file and reports a failed close.
+    void Close();
+
+  private:
+    int fd_ = -1;
+    std::string path_;  // as the caller named it, for messages and the test seam
+};
+
+// Deletes a file by name; a failure is not reported.
+void RemoveFileQuietly(const std::string& path);
+
+// The path up to and including its last "/"; empty when there is none (the current
+// directory).  A file name appended to it names a file in the same directory.
+std::string DirectoryPart(const std::string& path);
+
+}  // namespace perekod
