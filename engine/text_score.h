@@ -136,11 +136,9 @@ class TextScorer {
                 score_ += kDetachedCost;
             if (s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::LineEnd))
                 context_ = 0;
-            // Typography does not come in pairs ("——", "»»"); letters that a page reads as
+            // Typography does not come in runs ("——", "—–„’"); letters that a page reads as
             // punctuation often do.
-            if (s == previous_ && s >= ClassSymbol(CharClass::Opener) &&
-                s <= ClassSymbol(CharClass::Dash))
-                score_ += kDetachedCost;
+            if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
         }
         previous_ = s;
     }
@@ -188,6 +186,10 @@ class TextScorer {
     });
     static_assert(kClassCost.size() == kCharClasses);
 
+    static constexpr bool IsTypography(Symbol s) {
+        return (s >= ClassSymbol(CharClass::Opener) && s <= ClassSymbol(CharClass::Mark)) ||
+               s == ClassSymbol(CharClass::Sign);
+    }
     static constexpr bool LetterLike(Symbol s) {
         return s == ClassSymbol(CharClass::Latin) || s == ClassSymbol(CharClass::LatinLetter) ||
                s == ClassSymbol(CharClass::OtherCyrillic) || s == ClassSymbol(CharClass::Ukrainian);
