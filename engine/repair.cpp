@@ -89,9 +89,9 @@ Encoder MakeEncoder(Charset charset, bool c1) {
 }
 
 // The encoders of every page, built once per repair.
-struct Encoders {
+struct PageEncoders {
     std::array<Encoder, 8> plain, with_c1;
-    Encoders() {
+    PageEncoders() {
         for (std::size_t i = 0; i < 8; ++i) {
             const auto c = static_cast<Charset>(i);
             if (c == Charset::Utf8) continue;
@@ -151,7 +151,7 @@ std::int64_t Cost(Misreading m) {
     return kCharsetCost[Index(m.written)] + kCharsetCost[Index(m.read_as)];
 }
 
-bool UndoWith(const Encoders& enc, std::u32string_view text, Misreading m, std::string& bytes,
+bool UndoWith(const PageEncoders& enc, std::u32string_view text, Misreading m, std::string& bytes,
               std::u32string& out) {
     const Encoder* e = m.read_as == Charset::Utf8 ? nullptr : &enc.with_c1[Index(m.read_as)];
     return Encode(text, m.read_as, e, bytes) && Decode(bytes, m.written, false, out);
@@ -222,7 +222,7 @@ struct LineRepair {
 // than it was before that step, and what comes out must read as Russian.
 class LineSearch {
   public:
-    LineSearch(const Encoders& enc, std::u32string_view line, const Scored& original)
+    LineSearch(const PageEncoders& enc, std::u32string_view line, const Scored& original)
         : enc_(enc), line_(line), original_(original), best_score_(original.score) {}
 
     // Every chain of one or two misreadings.
@@ -285,7 +285,7 @@ class LineSearch {
                 if (written != read_as) TryEarlier({written, read_as}, last, first, first_score);
     }
 
-    const Encoders& enc_;
+    const PageEncoders& enc_;
     std::u32string_view line_;
     const Scored& original_;
     std::int64_t best_score_;
@@ -296,7 +296,7 @@ class LineSearch {
 
 // Repairs one line.  The chains that repaired earlier lines are tried first: a file garbled
 // once is garbled alike on every line, and the full search is for the lines they do not fit.
-std::optional<LineRepair> RepairLine(const Encoders& enc, std::u32string_view line,
+std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_view line,
                                      const std::vector<RepairResult::Undone>& known) {
     if (std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; }))
         return std::nullopt;
@@ -365,36 +365,59 @@ std::u32string Undo(std::u32string_view text, Misreading m, bool& ok) {
     return out;
 }
 
+struct LineRepairer::Encoders : PageEncoders {};
+
+LineRepairer::LineRepairer() : encoders_(std::make_unique<const Encoders>()) {}
+LineRepairer::~LineRepairer() = default;
+
+bool LineRepairer::Repair(std::u32string_view line, std::u32string& out) {
+    ++lines_;
+    auto repaired = RepairLine(*encoders_, line, undone_);
+    if (!repaired) return false;
+    ++lines_repaired_;
+    auto it = std::find_if(undone_.begin(), undone_.end(), [&](const RepairResult::Undone& u) {
+        return u.chain == repaired->chain;
+    });
+    if (it == undone_.end()) {
+        undone_.push_back({repaired->chain, 1});
+    } else {
+        ++it->lines;
+        // Keep the most useful chain first: it is tried first on the next line.
+        while (it != undone_.begin() && (it - 1)->lines < it->lines) {
+            std::iter_swap(it, it - 1);
+            --it;
+        }
+    }
+    out = std::move(repaired->text);
+    return true;
+}
+
+std::vector<RepairResult::Undone> LineRepairer::Undone() const {
+    return undone_;
+}
+
 RepairResult RepairText(std::u32string_view text) {
-    const Encoders enc;
+    LineRepairer repairer;
     RepairResult result;
     result.text.reserve(text.size());
+    std::u32string repaired;
     while (!text.empty()) {
         std::size_t end = text.find(U'\n');
         end = end == std::u32string_view::npos ? text.size() : end;
         std::size_t body = end;
         if (body > 0 && text[body - 1] == U'\r') --body;
         const std::u32string_view line = text.substr(0, body);
-        ++result.lines;
-        if (auto repaired = RepairLine(enc, line, result.undone)) {
-            result.text += repaired->text;
-            ++result.lines_repaired;
-            auto it = std::find_if(
-                result.undone.begin(), result.undone.end(),
-                [&](const RepairResult::Undone& u) { return u.chain == repaired->chain; });
-            if (it == result.undone.end())
-                result.undone.push_back({repaired->chain, 1});
-            else
-                ++it->lines;
-        } else {
+        if (repairer.Repair(line, repaired))
+            result.text += repaired;
+        else
             result.text += line;
-        }
         const std::size_t next = end < text.size() ? end + 1 : end;
         result.text += text.substr(body, next - body);
         text.remove_prefix(next);
     }
-    std::stable_sort(result.undone.begin(), result.undone.end(),
-                     [](const auto& a, const auto& b) { return a.lines > b.lines; });
+    result.undone = repairer.Undone();
+    result.lines = repairer.lines();
+    result.lines_repaired = repairer.lines_repaired();
     return result;
 }
 

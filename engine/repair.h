@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -58,5 +59,29 @@ struct RepairResult {
 
 // Repairs each line (lines end at LF; CR LF stays whole) on its own.
 RepairResult RepairText(std::u32string_view text);
+
+// The same a line at a time, for a text that streams by: it remembers the chains that repaired
+// earlier lines and tries them first.
+class LineRepairer {
+  public:
+    LineRepairer();
+    ~LineRepairer();
+    LineRepairer(const LineRepairer&) = delete;
+    LineRepairer& operator=(const LineRepairer&) = delete;
+
+    // One line without its line end; false (and `out` untouched) when it stays as it is.
+    bool Repair(std::u32string_view line, std::u32string& out);
+    // The chains undone so far, the one that repaired the most lines first.
+    std::vector<RepairResult::Undone> Undone() const;
+    std::size_t lines() const { return lines_; }
+    std::size_t lines_repaired() const { return lines_repaired_; }
+
+  private:
+    struct Encoders;
+    std::unique_ptr<const Encoders> encoders_;
+    std::vector<RepairResult::Undone> undone_;
+    std::size_t lines_ = 0;
+    std::size_t lines_repaired_ = 0;
+};
 
 }  // namespace perekod
