@@ -2,6 +2,7 @@
 // data (see eval_corpus.h).  Prints one table per task; EVAL_VERBOSE=1 lists the misses.
 //
 //   build/release/bench/detect/detect_eval
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,26 @@ struct Row {
     bool long_ascii_start = false;
 };
 
+// Confidence against accuracy: answers by their confidence in tens of percent.
+struct Calibration {
+    std::array<std::size_t, 11> right{}, all{};
+    void Add(int confidence, bool ok) {
+        const auto bucket = static_cast<std::size_t>(confidence / 10);
+        ++all[bucket];
+        right[bucket] += ok;
+    }
+    void Print() const {
+        std::printf("\nConfidence calibration: answers by stated confidence, share right\n");
+        for (std::size_t b = 0; b < all.size(); ++b)
+            if (all[b] != 0)
+                std::printf("  %3zu-%3zu%%  %6.2f%% right (%zu answers)\n", b * 10,
+                            std::min<std::size_t>(b * 10 + 9, 100),
+                            100.0 * static_cast<double>(right[b]) / static_cast<double>(all[b]),
+                            all[b]);
+    }
+};
+Calibration g_calibration;
+
 // Whether detecting `bytes` (made from `page`) decodes them to the right text.
 bool Right(const std::string& bytes, const PageCase& page) {
     Detection d;
@@ -69,8 +90,10 @@ bool Right(const std::string& bytes, const PageCase& page) {
         d = DetectCodePage(bytes);
     }
     if (d.kind != DetectKind::Page) return false;
-    if (d.page == page.page) return true;
-    return DecodeLossy(bytes, d.page) == DecodeLossy(bytes, page.page);
+    const bool ok =
+        d.page == page.page || DecodeLossy(bytes, d.page) == DecodeLossy(bytes, page.page);
+    g_calibration.Add(d.confidence, ok);
+    return ok;
 }
 
 std::string Describe(const Detection& d) {
@@ -266,7 +289,9 @@ int main() {
     std::printf("\n== Our own sentences (bench/detect/holdout_ru.txt)");
     DetectionTable(DetectionRows(own));
     std::printf("\n== Own sentences and message catalogues");
+    g_calibration = {};
     DetectionTable(DetectionRows(all));
+    g_calibration.Print();
     std::printf("\n== Repair, own sentences and message catalogues\n");
     RepairTable(all);
     return 0;
