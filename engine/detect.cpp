@@ -321,8 +321,8 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
     for (std::size_t s = 0; s < samples.size() && live > 1; ++s) {
         const auto* p = reinterpret_cast<const unsigned char*>(samples[s].data());
         const std::size_t n = samples[s].size();
+        // A UTF-8 byte-order mark is no text in any page; UTF-16's is skipped by its decoder.
         std::size_t pos = s == 0 && bom8 ? 3 : 0;
-        if (s == 0 && (bom16le || bom16be)) pos = 0;
         bool start = true;
         while (pos < n && live > 1) {
             std::size_t end = std::min(n, pos + block);
@@ -331,11 +331,10 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
             const BlockPlace place{start && s != 0, end == n && s + 1 != samples.size()};
             for (Candidate& c : candidates) {
                 if (!c.live) continue;
-                const std::size_t from =
-                    (c.decoder == Decoder::Utf16le || c.decoder == Decoder::Utf16be) && s == 0 &&
-                            pos == 0 && (bom16le || bom16be)
-                        ? 2
-                        : pos;
+                const bool utf16_mark = (bom16le || bom16be) && s == 0 && pos == 0 &&
+                                        c.decoder != Decoder::SingleByte &&
+                                        c.decoder != Decoder::Utf8;
+                const std::size_t from = utf16_mark ? 2 : pos;
                 Feed(c, p + from, end - from, place);
                 if (end == n) {
                     c.scorer.Finish();
