@@ -19,6 +19,8 @@ constexpr std::int64_t kNat = detect_model::kScale;
 // it changes: clean text is never made worse by a chain that only looks a little better.
 constexpr std::int64_t kMinGain = 12 * kNat;
 constexpr std::int64_t kGainPerChar = kNat / 2;
+// How much worse than the text as it is the first step of a chain of two may leave it.
+constexpr std::int64_t kWorseFirstStep = 10 * kNat;
 // A chain of two misreadings is less likely than one.
 constexpr std::int64_t kSecondStepCost = 4 * kNat;
 // A line that scores at least this well per Russian letter, with nothing odd in it, is clean.
@@ -280,6 +282,9 @@ class LineSearch {
         std::u32string first;
         std::int64_t first_score = 0;
         if (!UndoLast(last, first, first_score) || !deeper) return;
+        // A first step that makes the text much worse is not the start of a chain: undoing
+        // the later misreading of two leaves text that is still garbled, but less so.
+        if (first_score < original_.score - kWorseFirstStep) return;
         for (Charset read_as : kReadAs)
             for (Charset written : kWritten)
                 if (written != read_as) TryEarlier({written, read_as}, last, first, first_score);

@@ -99,17 +99,23 @@ void BM_Detect100MiBFile(benchmark::State& state) {
 BENCHMARK(BM_Detect100MiBFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Repair of 4 KiB of text: arg 0 clean, arg 1 UTF-8 read as windows-1251, arg 2 KOI8-R read
-// as windows-1251.
+// as windows-1251, arg 3 French (clean, but every line has letters Russian lacks: the full
+// search on every line).
 void BM_Repair4KiB(benchmark::State& state) {
     std::string text = Prose(4096);
     if (state.range(0) == 1) text = ReadAs(text, "CP1251");
     if (state.range(0) == 2) text = ReadAs(Iconv(text, "UTF-8", "KOI8-R").value_or(""), "CP1251");
+    if (state.range(0) == 3) {
+        text.clear();
+        while (text.size() < 4096)
+            text += "Le café était déjà fermé; l'élève très sûr s'en alla.\n";
+    }
     const std::u32string u = DecodeUtf8(text).value_or(std::u32string());
     for (auto _ : state) benchmark::DoNotOptimize(RepairText(u));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_Repair4KiB)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Repair4KiB)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace perekod::bench
