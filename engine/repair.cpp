@@ -377,6 +377,8 @@ LineRepairer::~LineRepairer() = default;
 
 bool LineRepairer::Repair(std::u32string_view line, std::u32string& out) {
     ++lines_;
+    if (std::any_of(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; }))
+        ++lines_non_ascii_;
     auto repaired = RepairLine(*encoders_, line, undone_);
     if (!repaired) return false;
     ++lines_repaired_;
@@ -423,7 +425,17 @@ RepairResult RepairText(std::u32string_view text) {
     result.undone = repairer.Undone();
     result.lines = repairer.lines();
     result.lines_repaired = repairer.lines_repaired();
+    result.lines_non_ascii = repairer.lines_non_ascii();
     return result;
+}
+
+std::optional<Garbling> FindGarbling(std::u32string_view text) {
+    const RepairResult r = RepairText(text);
+    if (r.undone.empty() || r.lines_non_ascii == 0) return std::nullopt;
+    Garbling g;
+    g.chain = r.undone.front().chain;
+    g.percent = static_cast<int>(100 * r.undone.front().lines / r.lines_non_ascii);
+    return g;
 }
 
 }  // namespace perekod

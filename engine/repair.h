@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,7 @@ struct RepairResult {
     std::vector<Undone> undone;
     std::size_t lines = 0;
     std::size_t lines_repaired = 0;
+    std::size_t lines_non_ascii = 0;
 };
 
 // Repairs each line (lines end at LF; CR LF stays whole) on its own.
@@ -75,6 +77,8 @@ class LineRepairer {
     std::vector<RepairResult::Undone> Undone() const;
     std::size_t lines() const { return lines_; }
     std::size_t lines_repaired() const { return lines_repaired_; }
+    // Lines with a character outside ASCII: the ones that can be garbled at all.
+    std::size_t lines_non_ascii() const { return lines_non_ascii_; }
 
   private:
     struct Encoders;
@@ -82,6 +86,15 @@ class LineRepairer {
     std::vector<RepairResult::Undone> undone_;
     std::size_t lines_ = 0;
     std::size_t lines_repaired_ = 0;
+    std::size_t lines_non_ascii_ = 0;
 };
+
+// Whether a text (read with the right page) is garbled: the chain that repaired most of its
+// lines, and the share of its non-ASCII lines that chain repaired, in percent.
+struct Garbling {
+    std::vector<Misreading> chain;
+    int percent = 0;
+};
+std::optional<Garbling> FindGarbling(std::u32string_view text);
 
 }  // namespace perekod

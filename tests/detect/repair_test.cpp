@@ -149,9 +149,20 @@ TEST(Repair, OnlyTheGarbledLinesOfAFile) {
     EXPECT_EQ(ToUtf8(r.text),
               clean1 + "\r\n" + russian + "\r\n" + clean2 + "\n" + koi + "\r\n" + clean1);
     EXPECT_EQ(r.lines, 5u);
+    EXPECT_EQ(r.lines_non_ascii, 4u);
     EXPECT_EQ(r.lines_repaired, 2u);
     ASSERT_EQ(r.undone.size(), 2u);
     EXPECT_EQ(r.undone[0].lines + r.undone[1].lines, 2u);
+}
+
+TEST(Repair, FindGarblingNamesTheChainAndItsShare) {
+    const std::string garbled =
+        MisreadChain("Первая строка.\nВторая строка.\n", {{"UTF-8", "CP1251"}});
+    const auto g = FindGarbling(U32(garbled + "Третья, чистая строка.\nplain ASCII\n"));
+    ASSERT_TRUE(g.has_value());
+    EXPECT_EQ(Describe(g->chain), "utf-8 read as windows-1251");
+    EXPECT_EQ(g->percent, 66);  // two of the three lines with Russian
+    EXPECT_FALSE(FindGarbling(U32("Совсем чистый текст.\n")).has_value());
 }
 
 }  // namespace
