@@ -28,8 +28,8 @@ enum class CharClass : std::uint8_t {
     Digit,          // 0-9
     Latin,          // a-z, A-Z
     Opener,         // « „
-    Closer,         // » ’
-    Quote,          // “ ”
+    Closer,         // » ’ ”
+    Quote,          // “ (opens in English, closes in Russian)
     Dash,           // – — …
     Mark,           // no-break space, №
     Ukrainian,      // і ї є ґ ў and their capitals: Ukrainian and Belarusian
@@ -73,8 +73,8 @@ constexpr Symbol Classify(char32_t c) {
     if (c >= 0x400 && c <= 0x52F) return ClassSymbol(CharClass::OtherCyrillic);
     if (c <= 0x9F) return ClassSymbol(CharClass::C1);
     if (c == 0xAB || c == 0x201E) return ClassSymbol(CharClass::Opener);
-    if (c == 0xBB || c == 0x2019) return ClassSymbol(CharClass::Closer);
-    if (c == 0x201C || c == 0x201D) return ClassSymbol(CharClass::Quote);
+    if (c == 0xBB || c == 0x2019 || c == 0x201D) return ClassSymbol(CharClass::Closer);
+    if (c == 0x201C) return ClassSymbol(CharClass::Quote);
     if (c == 0x2013 || c == 0x2014 || c == 0x2026) return ClassSymbol(CharClass::Dash);
     if (c == 0xA0 || c == 0x2116) return ClassSymbol(CharClass::Mark);
     if (c <= 0xBF || c == 0xD7 || c == 0xF7) return ClassSymbol(CharClass::Sign);
