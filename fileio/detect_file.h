@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/detect.h"
@@ -13,6 +14,22 @@
 namespace perekod {
 
 struct DetectionInput {
+    DetectionInput() = default;
+    // A move keeps `samples` on the moved bytes (a short string's bytes move with it).
+    DetectionInput(DetectionInput&& other) noexcept { *this = std::move(other); }
+    DetectionInput& operator=(DetectionInput&& other) noexcept {
+        const char* const old = other.bytes.data();  // still valid: other keeps or we take it
+        bytes = std::move(other.bytes);
+        samples = std::move(other.samples);
+        for (std::string_view& s : samples)
+            s = std::string_view(bytes).substr(static_cast<std::size_t>(s.data() - old), s.size());
+        consumed = other.consumed;
+        at_end = other.at_end;
+        return *this;
+    }
+    DetectionInput(const DetectionInput&) = delete;
+    DetectionInput& operator=(const DetectionInput&) = delete;
+
     // The samples, one after the other; `samples` point into it.
     std::string bytes;
     std::vector<std::string_view> samples;
