@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "fileio/io_error.h"
-#include "tests/detect/garble.h"
+#include "tests/support/garble.h"
 #include "tests/support/test_dirs.h"
 
 namespace perekod {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/text_codec.h"
-#include "tests/detect/garble.h"
+#include "tests/support/garble.h"
 #include "tests/support/iconv_ref.h"
 
 namespace perekod {

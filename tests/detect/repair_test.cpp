@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/text_codec.h"
-#include "tests/detect/garble.h"
+#include "tests/support/garble.h"
 
 namespace perekod {
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/detect/garble.h"
+#include "tests/support/garble.h"
 
 #include <gtest/gtest.h>
 
