@@ -6,6 +6,14 @@
 #include "engine/text_codec.h"
 
 namespace perekod::cli {
+namespace {
+
+// How much of the samples the garbling check reads: the repair search holds the text in
+// UTF-32, twice.
+constexpr std::size_t kGarblingHead = 128 << 10;
+constexpr std::size_t kGarblingPiece = 8 << 10;
+
+}  // namespace
 
 DetectionInput ReadDetectionHead(ByteSource& source) {
     DetectionInput in;
@@ -32,11 +40,12 @@ DetectionInput ReadDetectionHead(ByteSource& source) {
 
 std::string GarblingOf(const Detection& detection, const DetectionInput& input) {
     if (detection.kind != DetectKind::Page) return {};
-    // The samples decoded and put one after the other, each after the first from its first
-    // whole line on.
+    // The start of each sample decoded and put one after the other, each after the first from
+    // its first whole line on: enough lines to tell garbling by, in a few MiB.
     std::u32string text;
     for (std::size_t i = 0; i < input.samples.size(); ++i) {
-        std::string_view sample = input.samples[i];
+        std::string_view sample =
+            input.samples[i].substr(0, i == 0 ? kGarblingHead : kGarblingPiece);
         // (UTF-16 samples start at even offsets and are taken whole.)
         if (i > 0 && (IsSingleByte(detection.page) || detection.page == CodePage::Utf8)) {
             const std::size_t lf = sample.find('\n');

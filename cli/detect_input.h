@@ -17,7 +17,8 @@ namespace perekod::cli {
 DetectionInput ReadDetectionHead(ByteSource& source);
 
 // How the detected text is garbled, where it is: "windows-1251 read as koi8-r (100%)", the
-// share being that of the sampled lines with letters the chain repaired.
+// share being that of the sampled lines with letters the chain repaired.  Looks at the first
+// 128 KiB of the input and the first 8 KiB of each later sample.
 std::string GarblingOf(const Detection& detection, const DetectionInput& input);
 
 // What --detect prints for an input: "koi8-r (99%)", "ascii", "unknown",
