@@ -23,11 +23,17 @@ void RepairSink::Write(const byte* data, std::size_t n) {
         const std::size_t lf = in.find('\n');
         if (lf == std::string_view::npos) {
             line_.append(in);
-            if (line_.size() >= kMaxRepairLine) {
-                // Too long to hold: repair what there is up to a character's start.
-                std::size_t cut = line_.size();
-                for (int i = 0; i < 3 && cut > 0 && IsContinuation(line_[cut - 1]); ++i) --cut;
-                if (cut > 0 && static_cast<unsigned char>(line_[cut - 1]) >= 0xC0) --cut;
+            while (line_.size() > kMaxRepairLine) {
+                // Too long to hold: repair it up to its last blank (garbling leaves ASCII as it
+                // is, so no garbled character spans one), else up to a character's start.
+                std::size_t cut = line_.find_last_of(" \t", kMaxRepairLine - 1);
+                if (cut != std::string::npos) {
+                    ++cut;
+                } else {
+                    cut = kMaxRepairLine;
+                    while (cut > 0 && IsContinuation(line_[cut])) --cut;
+                    if (cut == 0) cut = kMaxRepairLine;  // not UTF-8: the transcoder checked it
+                }
                 Line(std::string_view(line_).substr(0, cut), {});
                 line_.erase(0, cut);
             }

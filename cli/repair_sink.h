@@ -1,6 +1,6 @@
 // Repair of a text that streams by: UTF-8 in, each line repaired on its own (the engine's
 // LineRepairer), UTF-8 out.  Holds one line at a time; a line longer than kMaxRepairLine is
-// repaired in pieces of that size.
+// repaired in pieces of at most that size, each ending after a blank where it has one.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +11,7 @@
 
 namespace perekod::cli {
 
-inline constexpr std::size_t kMaxRepairLine = 1 << 20;
+inline constexpr std::size_t kMaxRepairLine = 64 << 10;
 
 class RepairSink final : public ByteSink {
   public:

@@ -292,6 +292,7 @@ class Recoder {
             reader_->EndOfText();
             reader_->Flush();
             repair_->EndOfText();
+            Add(retired_, reader_->stats());  // invalid input replaced on the way in
         }
         if (transcoder_) transcoder_->EndOfText();
         if (letters_) letters_->EndOfText();

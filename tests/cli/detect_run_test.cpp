@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/repair_sink.h"
 #include "cli/run.h"
 #include "engine/code_page.h"
 #include "tests/support/garble.h"
@@ -325,6 +326,16 @@ TEST_F(DetectRunTest, RepairLeavesCleanTextAndCleanLinesAsTheyAre) {
         EXPECT_EQ(r.err, "perekod-cli: " + path + ": " + c.says + "\n");
         EXPECT_EQ(r.status, kExitSuccess);
     }
+}
+
+TEST_F(DetectRunTest, RepairTakesALineLongerThanItHoldsInPieces) {
+    std::string line;
+    while (line.size() < 3 * kMaxRepairLine) line += "Вчера вечером мы долго сидели на кухне. ";
+    const std::string text = "Первая строка.\n" + line + "\nПоследняя строка.\n";
+    const std::string path = File("long.txt", Misread(text, "UTF-8", "CP1251"));
+    const RunResult r = RunTool({"--repair", path});
+    EXPECT_TRUE(r.out == text) << "the long line was not repaired whole";
+    EXPECT_EQ(r.err, "perekod-cli: " + path + ": repaired: utf-8 read as windows-1251\n");
 }
 
 TEST_F(DetectRunTest, RepairFailures) {
