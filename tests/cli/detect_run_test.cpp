@@ -211,6 +211,21 @@ TEST_F(DetectRunTest, AutoConvertsFromTheDetectedPageAndSaysWhich) {
     }
 }
 
+TEST_F(DetectRunTest, AutoTakesEachInputInItsOwnPageAndSumsUpOverAll) {
+    const std::string utf8 = File("a.txt", "Первая строка — с тире.\n");
+    const std::string cp866 = File("b.txt", In("Вторая строка, в ней нет тире.\n", "CP866"));
+    const std::string utf16 = File("c.txt", In("Третья строка… и многоточие.\n", "UTF-16"));
+    const std::string target = dir_ / "out.txt";
+    const RunResult r =
+        RunTool({"-f", "auto", "-t", "koi8-r", "--approx", "-q", utf8, cp866, utf16, "-o", target});
+    EXPECT_EQ(r.status, kExitSuccess);
+    EXPECT_EQ(ReadFileBytes(target), In("Первая строка - с тире.\nВторая строка, в ней нет тире.\n"
+                                        "Третья строка... и многоточие.\n",
+                                        "KOI8-R"));
+    EXPECT_EQ(r.err, "perekod-cli: " + utf8 +
+                         ": 2 characters approximated; the first: line 1, column 15, U+2014\n");
+}
+
 TEST_F(DetectRunTest, AutoOnStandardInputReplaysTheHeadBeforeTheRest) {
     // Longer than the head detection reads, with the Russian only after it.
     std::string text;
@@ -415,15 +430,16 @@ TEST(DetectOptions, UsageErrors) {
 // The real binary: its standard input is a file or a pipe, not a memory source.
 class DetectBinaryTest : public DetectRunTest {
   protected:
-    RunResult Run(const Args& args, const std::string& in = "/dev/null") {
+    RunResult Run(const Args& args, const std::string& in = "/dev/null", std::string out = "") {
+        const bool own_out = out.empty();
+        if (own_out) out = dir_ / "stdout";
         std::vector<std::string> argv = {PEREKOD_CLI_BINARY};
         argv.insert(argv.end(), args.begin(), args.end());
         int error = 0;
-        const pid_t pid =
-            perekod::testing::Spawn(argv, {in, dir_ / "stdout", dir_ / "stderr"}, error);
+        const pid_t pid = perekod::testing::Spawn(argv, {in, out, dir_ / "stderr"}, error);
         EXPECT_EQ(error, 0);
         const int status = perekod::testing::WaitExit(pid);
-        return {status, ReadFileBytes(dir_ / "stdout"), ReadFileBytes(dir_ / "stderr")};
+        return {status, own_out ? ReadFileBytes(out) : "", ReadFileBytes(dir_ / "stderr")};
     }
 };
 
@@ -438,6 +454,10 @@ TEST_F(DetectBinaryTest, DetectAutoAndRepairInTheRealBinary) {
               std::string::npos)
         << r.out;
     EXPECT_TRUE(r.out.ends_with(binary + ": unknown\n")) << r.out;
+    EXPECT_EQ(r.status, kExitFailure);
+
+    r = Run({"--detect", koi}, "/dev/null", "/dev/full");
+    EXPECT_EQ(r.err, "perekod-cli: standard output: Disk full\n");
     EXPECT_EQ(r.status, kExitFailure);
 
     r = Run({"--detect"}, koi);  // standard input
