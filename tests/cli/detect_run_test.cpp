@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
+#include "cli/options.h"
 #include "cli/repair_sink.h"
 #include "cli/run.h"
 #include "engine/code_page.h"
@@ -425,6 +427,33 @@ TEST(DetectOptions, UsageErrors) {
     EXPECT_EQ(RunTool({"--repair", "--line-ends=crlf", "--bom", "-q"}, "a\nb\n").out,
               "\xEF\xBB\xBF"
               "a\r\nb\r\n");
+}
+
+TEST(DetectOptions, WhatTheyParseTo) {
+    const auto parse = [](const Args& args) {
+        const ParseResult r = ParseArguments(args);
+        EXPECT_TRUE(std::holds_alternative<Options>(r)) << std::get<UsageError>(r).message;
+        return std::holds_alternative<Options>(r) ? std::get<Options>(r) : Options{};
+    };
+    Options o = parse({"--detect"});
+    EXPECT_EQ(o.action, Action::Detect);
+    EXPECT_EQ(o.inputs, Args{"-"});
+    o = parse({"--repair", "a", "b"});
+    EXPECT_EQ(o.action, Action::Repair);
+    EXPECT_TRUE(o.from_auto);
+    EXPECT_EQ(o.to, CodePage::Utf8);
+    EXPECT_EQ(o.inputs, (Args{"a", "b"}));
+    o = parse({"--repa", "-fkoi", "-t", "866", "-q"});
+    EXPECT_EQ(o.action, Action::Repair);
+    EXPECT_FALSE(o.from_auto);
+    EXPECT_EQ(o.from, CodePage::Koi8r);
+    EXPECT_EQ(o.to, CodePage::Cp866);
+    EXPECT_TRUE(o.quiet);
+    o = parse({"-qf", "Auto", "-t", "latin"});
+    EXPECT_EQ(o.action, Action::Recode);
+    EXPECT_TRUE(o.from_auto);
+    EXPECT_TRUE(o.latin);
+    EXPECT_TRUE(o.quiet);
 }
 
 // The real binary: its standard input is a file or a pipe, not a memory source.
