@@ -34,6 +34,8 @@ bench: deps-build
 	cmake --build --preset bench
 	./build/bench/bench/engine/engine_bench
 	./build/bench/bench/gui/gui_bench
+	./build/bench/bench/detect/detect_bench
+	./build/bench/bench/detect/detect_eval
 
 # The Debian package, build/deb/perekod_VERSION_ARCH.deb (built from a copy in build/deb/src).
 deb:

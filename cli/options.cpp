@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "engine/char_encoder.h"
 #include "engine/utf8.h"
@@ -37,7 +38,10 @@ enum class Id {
     Bom,
     LineEnds,
     LettersOnly,
-    Desktop
+    Desktop,
+    Detect,
+    Repair,
+    Quiet
 };
 enum class Argument { None, Required, Optional };
 
@@ -49,7 +53,7 @@ struct KnownOption {
     std::string_view value_kind;
 };
 
-constexpr std::array<KnownOption, 12> kOptions = {{
+constexpr std::array<KnownOption, 15> kOptions = {{
     {Id::From, 'f', "from", Argument::Required, "a code page name"},
     {Id::To, 't', "to", Argument::Required, "a code page name"},
     {Id::Output, 'o', "output", Argument::Required, "a file name"},
@@ -62,7 +66,13 @@ constexpr std::array<KnownOption, 12> kOptions = {{
     {Id::LineEnds, 0, "line-ends", Argument::Required, "keep, lf, crlf, cr or desktop"},
     {Id::LettersOnly, 0, "letters-only", Argument::None, ""},
     {Id::Desktop, 0, "desktop", Argument::None, ""},
+    {Id::Detect, 0, "detect", Argument::None, ""},
+    {Id::Repair, 0, "repair", Argument::None, ""},
+    {Id::Quiet, 'q', "quiet", Argument::None, ""},
 }};
+
+// The name -f takes for "detect the code page of each input".
+constexpr std::string_view kAutoName = "auto";
 
 std::string Spelling(const KnownOption& known) {
     std::string text;
@@ -76,6 +86,7 @@ struct Parser {
     std::optional<std::string> from, to, output, line_ends;
     Options options;
     bool help = false, version = false, list = false, desktop = false;
+    bool detect = false, repair = false;
 
     // Takes one option with its value; returns an error message or nothing.
     std::optional<std::string> Take(const KnownOption& known, std::optional<std::string> value) {
@@ -108,6 +119,15 @@ struct Parser {
             case Id::Approx:
                 options.approx = true;
                 break;
+            case Id::Detect:
+                detect = true;
+                break;
+            case Id::Repair:
+                repair = true;
+                break;
+            case Id::Quiet:
+                options.quiet = true;
+                break;
             case Id::Replace:
                 options.replace = value.value_or("?");
                 if (options.replace->empty()) return std::string("--replace needs a text after =");
@@ -130,8 +150,13 @@ std::string NameList() {
     return "the code page names are:\n" + PageList();
 }
 
+bool IsAutoName(std::string_view name) {
+    return EqualsIgnoringCase(name, kAutoName);
+}
+
 std::optional<std::string> CheckPageName(const std::optional<std::string>& name, bool target) {
     if (!name.has_value() || CodePageByName(*name).has_value()) return std::nullopt;
+    if (!target && IsAutoName(*name)) return std::nullopt;
     if (const TranslitScheme* scheme = TranslitSchemeByName(*name)) {
         if (target || scheme->reversible) return std::nullopt;
         return std::string(scheme->name) + " is a target only: its spelling cannot be read back; " +
@@ -170,10 +195,42 @@ bool IsValidUtf8(std::string_view text) {
 // The checks that need the whole command line.
 std::optional<std::string> Validate(Parser& p) {
     Options& o = p.options;
+    if (p.detect && p.repair) return std::string("give either --detect or --repair, not both");
+    if (p.detect) {
+        // Detection only names the code pages: nothing is converted or written.
+        const std::pair<bool, std::string_view> converting[] = {
+            {p.from.has_value(), "-f"},
+            {p.to.has_value(), "-t"},
+            {p.output.has_value(), "-o"},
+            {p.line_ends.has_value(), "--line-ends"},
+            {p.desktop, "--desktop"},
+            {o.letters_only, "--letters-only"},
+            {o.approx, "--approx"},
+            {o.replace.has_value(), "--replace"},
+            {o.bom, "--bom"},
+        };
+        for (const auto& [given, name] : converting)
+            if (given)
+                return "--detect only names the code page of each input; " + std::string(name) +
+                       " does not apply";
+        o.action = Action::Detect;
+        return std::nullopt;
+    }
+    if (p.repair) {
+        if (p.desktop || o.letters_only ||
+            (p.line_ends.has_value() && LineEndModeByName(*p.line_ends) == LineEndMode::Desktop))
+            return std::string(
+                "--repair writes whole characters: --desktop, --letters-only and "
+                "--line-ends=desktop do not apply");
+        o.action = Action::Repair;
+        if (!p.from.has_value()) p.from = std::string(kAutoName);
+        if (!p.to.has_value()) p.to = std::string(CanonicalName(CodePage::Utf8));
+    }
     if (!p.from.has_value()) return std::string("the source code page is missing (-f FROM)");
     if (!p.to.has_value()) return std::string("the target code page is missing (-t TO)");
-    o.read_scheme = TranslitSchemeByName(*p.from);
-    o.from = o.read_scheme != nullptr ? CodePage::Utf8 : *CodePageByName(*p.from);
+    o.from_auto = IsAutoName(*p.from);
+    o.read_scheme = o.from_auto ? nullptr : TranslitSchemeByName(*p.from);
+    o.from = o.from_auto || o.read_scheme != nullptr ? CodePage::Utf8 : *CodePageByName(*p.from);
     o.scheme = TranslitSchemeByName(*p.to);
     o.latin = o.scheme == nullptr && !CodePageByName(*p.to).has_value();
     o.to = o.latin ? o.from : o.scheme != nullptr ? CodePage::Utf8 : *CodePageByName(*p.to);
@@ -192,6 +249,17 @@ std::optional<std::string> Validate(Parser& p) {
         o.line_ends = LineEndMode::Desktop;
     }
     const std::string what = p.desktop ? "--desktop" : "--letters-only";
+    if (o.from_auto && !p.repair) {
+        // The letter table and the desktop line rules hold for a few pages only, and latin
+        // writes in the source's own page, which a --replace text or a mark must fit.
+        if (o.letters_only || o.line_ends == LineEndMode::Desktop)
+            return (o.letters_only ? what : std::string("--line-ends=desktop")) +
+                   " needs the source code page: -f auto does not apply";
+        if (o.latin && (o.replace.has_value() || o.bom))
+            return std::string(
+                "-t latin writes in the source's code page: with -f auto, --replace and --bom "
+                "do not apply");
+    }
     if (o.letters_only) {
         if (o.scheme != nullptr || o.read_scheme != nullptr)
             return what + " is for the desktop program's pages: not with " +
@@ -207,6 +275,7 @@ std::optional<std::string> Validate(Parser& p) {
         (o.from == CodePage::Utf16le || o.from == CodePage::Utf16be || o.from == CodePage::Utf16))
         return std::string("--line-ends=desktop reads single-byte or utf-8 text only");
     const CodePage written = o.latin ? o.from : o.to;
+    if (o.from_auto && o.latin) return std::nullopt;  // the page is known once detected
     if (o.bom && !IsUnicodePage(written))
         return "--bom: " + std::string(CanonicalName(written)) + " has no byte-order mark";
     if (o.replace.has_value()) {
@@ -376,6 +445,8 @@ std::string NamesList() {
 
 std::string HelpText() {
     return "Usage: perekod-cli -f FROM -t TO [OPTION...] [INPUT ...]\n"
+           "       perekod-cli --detect [INPUT ...]\n"
+           "       perekod-cli --repair [-f FROM] [-t TO] [OPTION...] [INPUT ...]\n"
            "       perekod-cli -l | --list\n"
            "       perekod-cli -h | --help\n"
            "       perekod-cli --version\n"
@@ -383,7 +454,7 @@ std::string HelpText() {
            "Converts text from one code page to another: every character to its place in the\n"
            "target, line ends as they are.\n"
            "\n"
-           "  -f, --from FROM        the code page of the input\n"
+           "  -f, --from FROM        the code page of the input; auto: detect it for each input\n"
            "  -t, --to TO            the code page of the output, or latin (the Russian letters\n"
            "                         in Latin, every other character as in the input), or a\n"
            "                         published standard's Latin in UTF-8: latin-icao,\n"
@@ -404,6 +475,12 @@ std::string HelpText() {
            "                         byte (koi8-r, windows-1251, cp866 and latin)\n"
            "      --desktop          --letters-only --line-ends=desktop: byte for byte what the\n"
            "                         desktop program writes (perekod-cli 1.x)\n"
+           "      --detect           print the code page of each input: NAME: koi8-r (99%),\n"
+           "                         ascii, unknown, or the page and how the text is garbled\n"
+           "      --repair           undo the wrong decodings of garbled text (\"РџСЂРёРІРµС‚\")\n"
+           "                         line by line and write it in TO (default utf-8); the\n"
+           "                         input is read in FROM, detected where -f is not given\n"
+           "  -q, --quiet            say nothing of what was detected or repaired\n"
            "  -l, --list             print the code pages and their aliases, one a line, and\n"
            "                         the schemes with the standards they follow\n"
            "  -h, --help             print this help\n"
@@ -417,8 +494,8 @@ std::string HelpText() {
            "The code pages:\n" +
            PageList() +
            "\n"
-           "Exit status: 0 success, 1 an input or the output failed or the run stopped, 2 a\n"
-           "usage error.\n";
+           "Exit status: 0 success, 1 an input or the output failed, the run stopped or an\n"
+           "input's code page could not be detected, 2 a usage error.\n";
 }
 
 }  // namespace perekod::cli

@@ -19,7 +19,14 @@ namespace perekod::cli {
 // The name that stands for standard input (and, with nothing given, is the only input).
 inline constexpr std::string_view kStandardInput = "-";
 
-enum class Action { Recode, List, Help, Version };
+enum class Action {
+    Recode,
+    Detect,  // --detect: name the code page of each input
+    Repair,  // --repair: undo the wrong decodings of garbled text
+    List,
+    Help,
+    Version
+};
 
 enum class LineEndMode : std::uint8_t {
     Keep,     // as they are
@@ -32,6 +39,8 @@ enum class LineEndMode : std::uint8_t {
 struct Options {
     Action action = Action::Recode;
     CodePage from = CodePage::Win1251;
+    // -f auto (and --repair without -f): each input's page is detected first.
+    bool from_auto = false;
     CodePage to = CodePage::Koi8r;  // with `latin`: ignored
     bool latin = false;             // the target is latin
     // The target is a published standard's scheme (`to` is then utf-8, what it writes).
@@ -43,8 +52,9 @@ struct Options {
     bool approx = false;
     std::optional<std::string> replace;  // --replace[=TEXT]: TEXT, "?" by default
     bool bom = false;
+    bool quiet = false;                 // -q: no word on what was detected or repaired
     std::optional<std::string> output;  // none: standard output
-    std::vector<std::string> inputs;    // never empty for Recode
+    std::vector<std::string> inputs;    // never empty for Recode, Detect, Repair
 
     // --desktop: byte for byte what the desktop program writes.
     bool desktop() const { return letters_only && line_ends == LineEndMode::Desktop; }

@@ -4,10 +4,12 @@
 
 #include <variant>
 
+#include "cli/detect_input.h"
 #include "cli/letter_converter.h"
 #include "cli/mapped_input.h"
 #include "cli/message_text.h"
 #include "cli/output_file.h"
+#include "cli/repair_sink.h"
 #include "engine/recode.h"
 #include "engine/transcode.h"
 #include "engine/translit_reader.h"
@@ -111,6 +113,29 @@ std::string Plural(std::uint64_t n, const char* one, const char* many) {
 
 enum class Outcome { Done, InputFailed, OutputFailed, Stopped };
 
+// An input whose code page detection could not tell.
+struct Undetected {
+    std::string_view reason;  // "empty", "binary", "not text"
+};
+
+std::string UndetectedMessage(const Undetected& u) {
+    return "the code page cannot be detected (" +
+           std::string(u.reason.empty() ? "not text" : u.reason) + "); name it with -f";
+}
+
+// "koi8-r (99%)", "ascii"
+std::string DetectedName(const Detection& d) {
+    if (d.kind != DetectKind::Page) return "ascii";
+    return std::string(CanonicalName(d.page)) + " (" + std::to_string(d.confidence) + "%)";
+}
+
+void Add(TranscodeStats& total, const TranscodeStats& more) {
+    total.approximated += more.approximated;
+    total.replaced += more.replaced;
+    total.invalid += more.invalid;
+    if (!total.first) total.first = more.first;
+}
+
 class Recoder {
   public:
     Recoder(const Options& options, Console& console) : options_(options), console_(console) {}
@@ -129,18 +154,24 @@ class Recoder {
             target = &file->sink();
         }
         WatchedSink sink(*target);
-        if (!options_.desktop()) {
+        sink_ = &sink;
+        if (options_.action == Action::Repair) {
+            // The repaired text, in UTF-8, goes through one transcoder into the target.
+            TranscodeOptions t = TranscodeOptionsOf(options_);
+            t.from = CodePage::Utf8;
+            if (options_.latin) t.to = CodePage::Utf8;
+            transcoder_.emplace(t, sink, SchemeEncoder());
+        } else if (options_.from_auto) {
+            // Each input gets a transcoder from its own page once it is detected.
+        } else if (!options_.desktop()) {
             if (options_.letters_only) {
                 letters_.emplace(options_.from,
                                  options_.latin ? std::nullopt : std::optional(options_.to),
                                  TranscodeOptionsOf(options_).line_ends, sink);
             } else {
-                const TranscodeOptions transcode = TranscodeOptionsOf(options_);
-                transcoder_.emplace(
-                    transcode, sink,
-                    options_.scheme != nullptr ? MakeSchemeEncoder(*options_.scheme) : nullptr);
+                transcoder_.emplace(TranscodeOptionsOf(options_), sink, SchemeEncoder());
                 if (options_.read_scheme != nullptr)
-                    reader_.emplace(*options_.read_scheme, *transcoder_);
+                    iso9_reader_.emplace(*options_.read_scheme, *transcoder_);
             }
         }
         bool input_failed = false;
@@ -149,6 +180,8 @@ class Recoder {
             if (outcome == Outcome::Stopped && !file) {
                 // On standard output, what came before the stop is written, as iconv does.
                 try {
+                    if (repair_reader_) repair_reader_->Flush();
+                    if (repair_) repair_->EndOfText();
                     if (transcoder_) transcoder_->Flush();
                 } catch (const IoError&) {
                 }
@@ -178,6 +211,12 @@ class Recoder {
     }
 
   private:
+    // The target's spelling stage where the target is a transliteration scheme; none (the
+    // target page's own encoder) otherwise.
+    std::unique_ptr<CharEncoder> SchemeEncoder() const {
+        return options_.scheme != nullptr ? MakeSchemeEncoder(*options_.scheme) : nullptr;
+    }
+
     std::string OutputName() const {
         return options_.output.has_value() ? QuotedName(*options_.output)
                                            : std::string(kStandardOutputName);
@@ -203,13 +242,55 @@ class Recoder {
         return input == kStandardInput ? std::string(kStandardInputName) : QuotedName(input);
     }
 
+    // Sets up the conversion of the next input from `page`.
+    void ReadFrom(CodePage page) {
+        if (options_.action == Action::Repair) {
+            TranscodeOptions t;
+            t.from = page;
+            t.to = CodePage::Utf8;
+            t.replace_invalid = options_.replace.has_value();
+            repair_.emplace(*transcoder_);
+            repair_reader_.emplace(t, *repair_);
+            return;
+        }
+        if (transcoder_) {
+            transcoder_->Flush();
+            Add(retired_, transcoder_->stats());
+            transcoder_.reset();
+        }
+        TranscodeOptions t = TranscodeOptionsOf(options_);
+        t.from = page;
+        if (options_.latin) t.to = page;
+        transcoder_.emplace(t, *sink_, SchemeEncoder());
+    }
+
+    // One input: its page detected first where it is not given.  `file` is the input's file
+    // (null for standard input).
+    void ConvertInput(ByteSource& source, File* file, const std::string& name) {
+        const int fd = file ? file->fd() : -1;
+        if (!options_.from_auto) {
+            if (options_.action == Action::Repair) ReadFrom(options_.from);
+            return Convert(source, fd);
+        }
+        const DetectionInput in = file ? ReadDetectionInput(*file) : ReadDetectionHead(source);
+        const Detection detection = Detect(in);
+        if (!Decided(detection)) throw Undetected{detection.reason};
+        if (!options_.quiet && options_.action != Action::Repair)
+            Complain(console_.err, name, "detected " + DetectedName(detection));
+        ReadFrom(PageOf(detection));
+        if (!in.consumed) return Convert(source, fd);  // read by pread(2): still at its start
+        ReplaySource replay(in.bytes, source, in.at_end);
+        Convert(replay, -1);
+    }
+
     // One input through whichever converter the options chose.
     void Convert(ByteSource& source, int fd) {
         if (options_.desktop())
             return RecodeStream(source, *sink_, DesktopConversion(options_), buffers_);
-        ByteSink& into = reader_       ? static_cast<ByteSink&>(*reader_)
-                         : transcoder_ ? static_cast<ByteSink&>(*transcoder_)
-                                       : *letters_;
+        ByteSink& into = repair_reader_ ? static_cast<ByteSink&>(*repair_reader_)
+                         : iso9_reader_ ? static_cast<ByteSink&>(*iso9_reader_)
+                         : transcoder_  ? static_cast<ByteSink&>(*transcoder_)
+                                        : *letters_;
         if (options_.line_ends == LineEndMode::Desktop) {
             RecodeStream(source, into, Conversion{&kIdentity, nullptr}, buffers_);
         } else if (fd < 0 || !console_.map_files || !FeedMapped(fd, into)) {
@@ -217,20 +298,31 @@ class Recoder {
             while (const std::size_t n = source.Read(read.data(), read.size()))
                 into.Write(read.data(), n);
         }
-        if (reader_) {
-            reader_->EndOfText();  // and the transcoder's
+        if (repair_reader_) {
+            repair_reader_->EndOfText();
+            repair_reader_->Flush();
+            repair_->EndOfText();
+            Add(retired_, repair_reader_->stats());  // invalid input replaced on the way in
+        }
+        if (iso9_reader_) {
+            iso9_reader_->EndOfText();  // and the transcoder's
         } else if (transcoder_) {
             transcoder_->EndOfText();
         }
         if (letters_) letters_->EndOfText();
     }
 
+    bool AnyIncident() const {
+        return retired_.first.has_value() || (transcoder_ && transcoder_->stats().first);
+    }
+
     Outcome RecodeInput(const std::string& input, WatchedSink& sink) {
-        sink_ = &sink;
-        const bool had_first = transcoder_ && transcoder_->stats().first.has_value();
+        const bool had_first = AnyIncident();
+        repair_reader_.reset();
+        repair_.reset();
         try {
             if (input == kStandardInput) {
-                Convert(console_.in, -1);
+                ConvertInput(console_.in, nullptr, InputName(input));
             } else {
                 File file;
                 if (const int error = File::OpenRead(input, file, /*wait_for_writer=*/true))
@@ -238,12 +330,16 @@ class Recoder {
                 // Read-ahead for a front-to-back pass; a pipe or a device ignores the advice.
                 ::posix_fadvise(file.fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
                 FileSource source(file);
-                Convert(source, file.fd());
+                ConvertInput(source, &file, InputName(input));
                 file.Close();
             }
-            if (!had_first && transcoder_ && transcoder_->stats().first)
-                first_input_ = InputName(input);
+            if (!had_first && AnyIncident()) first_input_ = InputName(input);
+            if (repair_ && !options_.quiet)
+                Complain(console_.err, InputName(input), RepairReport(repair_->repairer()));
             return Outcome::Done;
+        } catch (const Undetected& u) {
+            Complain(console_.err, InputName(input), UndetectedMessage(u));
+            return Outcome::InputFailed;
         } catch (const TranscodeError& e) {
             Complain(console_.err, InputName(input), e.what());
             const bool invalid = e.incident().kind != Incident::Kind::Unmappable;
@@ -265,8 +361,8 @@ class Recoder {
 
     // How many characters were written otherwise, and where the first was.
     void Summary() const {
-        if (!transcoder_) return;
-        const TranscodeStats& s = transcoder_->stats();
+        TranscodeStats s = retired_;
+        if (transcoder_) Add(s, transcoder_->stats());
         if (!s.first) return;
         std::string text;
         const auto add = [&](std::uint64_t n, const std::string& what) {
@@ -292,11 +388,52 @@ class Recoder {
     Console& console_;
     RecodeBuffers buffers_;
     ByteSink* sink_ = nullptr;
+    // Declared in the order the bytes pass: repair_reader_ writes into repair_, repair_ into
+    // transcoder_, so they are destroyed before what they write into.
     std::optional<Transcoder> transcoder_;
-    std::optional<TranslitReader> reader_;  // -f latin-iso9: in front of transcoder_
+    std::optional<RepairSink> repair_;           // --repair: the current input's repair
+    std::optional<TranslitReader> iso9_reader_;  // -f latin-iso9: in front of transcoder_
+    std::optional<Transcoder> repair_reader_;    // --repair: the current input into UTF-8
+    TranscodeStats retired_;  // -f auto: the stats of the earlier inputs' transcoders
     std::optional<LetterConverter> letters_;
     std::string first_input_;
 };
+
+// --detect: one line per input on standard output.
+int DetectAll(const Options& options, Console& console) {
+    bool all_decided = true;
+    for (const std::string& input : options.inputs) {
+        const std::string name =
+            input == kStandardInput ? std::string(kStandardInputName) : QuotedName(input);
+        std::string line;
+        try {
+            DetectionInput in;
+            if (input == kStandardInput) {
+                in = ReadDetectionHead(console.in);
+            } else {
+                File file;
+                if (const int error = File::OpenRead(input, file, /*wait_for_writer=*/true))
+                    throw IoError::FromErrno(error);
+                in = ReadDetectionInput(file);
+                file.Close();
+            }
+            const Detection detection = Detect(in);
+            all_decided = all_decided && Decided(detection);
+            line = name + ": " + Verdict(detection, in) + "\n";
+        } catch (const IoError& e) {
+            Complain(console.err, name, MessageOf(e));
+            all_decided = false;
+            continue;
+        }
+        try {
+            console.out.Write(AsBytes(line).data(), line.size());
+        } catch (const IoError& e) {
+            Complain(console.err, kStandardOutputName, MessageOf(e));
+            return kExitFailure;
+        }
+    }
+    return all_decided ? kExitSuccess : kExitFailure;
+}
 
 // Prints a text of the tool's own (help, version, the code pages) to standard output.
 int Print(Console& console, const std::string& text) {
@@ -328,7 +465,10 @@ int RunCli(const std::vector<std::string>& args, Console& console) {
             return Print(console, std::string(kProgram) + " " PEREKOD_VERSION "\n");
         case Action::List:
             return Print(console, NamesList());
+        case Action::Detect:
+            return DetectAll(options, console);
         case Action::Recode:
+        case Action::Repair:
             break;
     }
     return Recoder(options, console).Run();

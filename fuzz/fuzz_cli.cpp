@@ -42,8 +42,10 @@ std::vector<std::string> SplitAtNul(const std::uint8_t* data, std::size_t size) 
 
 // The same options as a command line in the tool's own words.
 std::vector<std::string> Canonical(const Options& o) {
-    std::vector<std::string> args = {"--from=" + std::string(perekod::CanonicalName(o.from)), "-t",
-                                     TargetName(o)};
+    std::vector<std::string> args = {
+        "--from=" + std::string(o.from_auto ? "auto" : perekod::CanonicalName(o.from)), "-t",
+        TargetName(o)};
+    if (o.quiet) args.push_back("--quiet");
     if (o.letters_only) args.push_back("--letters-only");
     args.push_back("--line-ends=" + std::string(LineEndModeName(o.line_ends)));
     if (o.approx) args.push_back("--approx");

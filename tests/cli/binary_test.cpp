@@ -224,7 +224,7 @@ TEST_F(BinaryTest, UsageErrorsExitWithTwo) {
         {{"--desktop", "-f", "win", "-t", "win"},
          "perekod-cli: --desktop needs two different code pages\n"},
         {{"-f", "latin", "-t", "koi"}, "perekod-cli: latin is a target only; "},
-        {{"-q"}, "perekod-cli: unknown option '-q'\n"},
+        {{"-x"}, "perekod-cli: unknown option '-x'\n"},
         {{"a.txt"}, "perekod-cli: the source code page is missing (-f FROM)\n"},
     };
     for (const auto& c : cases) {

@@ -92,7 +92,7 @@ check "files after --"         "-dash"                         "$cli" -f koi -t 
 check "a file after -- -f"     "$(lines 'a b.txt' abc.koi adir)" "$cli" -- -f a
 check "-f with its value"      "$(prefixed -f "$(starting koi "$sources")")" "$cli" -fkoi
 check "no latin after -f"      "$(starting lat "$sources")"    "$cli" -f lat
-check "--replace, --replace="  "$(lines --replace --replace=)" "$cli" --rep
+check "--replace, --replace="  "$(lines --replace --replace=)" "$cli" --repl
 check "--line-ends= whole"     "--line-ends="                  "$cli" --line
 check "--line-ends=, one word" "$(prefixed --line-ends= "$line_ends")" "$cli" --line-ends=
 check "--line-ends=, split"    "$line_ends"                    "$cli" --line-ends = ''

@@ -1,0 +1,298 @@
+// Accuracy of code-page detection and of repair on text kept apart from the model's training
+// data (see eval_corpus.h).  Prints one table per task; EVAL_VERBOSE=1 lists the misses.
+//
+//   build/release/bench/detect/detect_eval
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/detect/eval_corpus.h"
+#include "engine/code_page.h"
+#include "engine/detect.h"
+#include "engine/repair.h"
+#include "engine/text_codec.h"
+
+namespace perekod::bench {
+namespace {
+
+struct PageCase {
+    CodePage page;
+    const char* iconv;
+    const char* prefix;  // a byte-order mark
+};
+constexpr std::array<PageCase, 9> kPages = {{
+    {CodePage::Utf8, "UTF-8", ""},
+    {CodePage::Win1251, "CP1251", ""},
+    {CodePage::Koi8r, "KOI8-R", ""},
+    {CodePage::Cp866, "CP866", ""},
+    {CodePage::Koi8u, "KOI8-U", ""},
+    {CodePage::Iso8859_5, "ISO-8859-5", ""},
+    {CodePage::MacCyrillic, "MAC-CYRILLIC", ""},
+    {CodePage::Utf16le, "UTF-16LE", ""},
+    {CodePage::Utf16, "UTF-16LE", "\xFF\xFE"},
+}};
+
+bool Verbose() {
+    const char* v = std::getenv("EVAL_VERBOSE");
+    return v != nullptr && *v == '1';
+}
+
+std::string Join(const std::vector<std::string>& words, std::size_t from, std::size_t n) {
+    std::string out;
+    for (std::size_t i = from; i < from + n; ++i) {
+        if (i != from) out += ' ';
+        out += words[i];
+    }
+    return out;
+}
+
+struct Row {
+    std::string name;
+    std::vector<std::string> texts;  // UTF-8
+    bool long_ascii_start = false;
+};
+
+// Confidence against accuracy: answers by their confidence in tens of percent.
+struct Calibration {
+    std::array<std::size_t, 11> right{}, all{};
+    void Add(int confidence, bool ok) {
+        const auto bucket = static_cast<std::size_t>(confidence / 10);
+        ++all[bucket];
+        right[bucket] += ok;
+    }
+    void Print() const {
+        std::printf("\nConfidence calibration: answers by stated confidence, share right\n");
+        for (std::size_t b = 0; b < all.size(); ++b)
+            if (all[b] != 0)
+                std::printf("  %3zu-%3zu%%  %6.2f%% right (%zu answers)\n", b * 10,
+                            std::min<std::size_t>(b * 10 + 9, 100),
+                            100.0 * static_cast<double>(right[b]) / static_cast<double>(all[b]),
+                            all[b]);
+    }
+};
+Calibration g_calibration;
+
+// Whether detecting `bytes` (made from `page`) decodes them to the right text.
+bool Right(const std::string& bytes, const PageCase& page) {
+    Detection d;
+    if (bytes.size() > kDetectHead) {
+        std::array<SampleRange, 1 + kDetectSamples> ranges{};
+        std::vector<std::string_view> samples;
+        for (const SampleRange& r : DetectSampleRanges(bytes.size(), ranges))
+            samples.push_back(std::string_view(bytes).substr(r.offset, r.size));
+        d = DetectCodePage(samples);
+    } else {
+        d = DetectCodePage(bytes);
+    }
+    if (d.kind != DetectKind::Page) return false;
+    const bool ok =
+        d.page == page.page || DecodeLossy(bytes, d.page) == DecodeLossy(bytes, page.page);
+    g_calibration.Add(d.confidence, ok);
+    return ok;
+}
+
+std::string Describe(const Detection& d) {
+    if (d.kind == DetectKind::Ascii) return "ascii";
+    if (d.kind == DetectKind::Unknown) return "unknown";
+    return std::string(CanonicalName(d.page)) + " " + std::to_string(d.confidence) + "%";
+}
+
+void DetectionTable(const std::vector<Row>& rows) {
+    std::printf("\nDetection: right answers, %% (samples)\n%-22s", "length");
+    for (const PageCase& p : kPages)
+        std::printf(" %13s",
+                    p.prefix[0] != 0 ? "utf-16+BOM" : std::string(CanonicalName(p.page)).c_str());
+    std::printf(" %13s\n", "all");
+    for (const Row& row : rows) {
+        std::printf("%-22s", row.name.c_str());
+        std::size_t all_right = 0, all_n = 0;
+        for (const PageCase& page : kPages) {
+            std::size_t right = 0, n = 0, shown = 0;
+            for (const std::string& text : row.texts) {
+                const auto encoded = Iconv(text, "UTF-8", page.iconv);
+                if (!encoded) continue;
+                const std::string bytes = page.prefix + *encoded;
+                ++n;
+                if (Right(bytes, page)) {
+                    ++right;
+                } else if (Verbose() && shown++ < 40) {
+                    std::fprintf(stderr, "miss %s %s: \"%.80s\" -> %s\n", row.name.c_str(),
+                                 page.iconv, text.c_str(), Describe(DetectCodePage(bytes)).c_str());
+                }
+            }
+            all_right += right;
+            all_n += n;
+            std::printf(" %6.2f (%5zu)",
+                        n ? 100.0 * static_cast<double>(right) / static_cast<double>(n) : 0.0, n);
+        }
+        std::printf(
+            " %6.2f (%5zu)\n",
+            all_n ? 100.0 * static_cast<double>(all_right) / static_cast<double>(all_n) : 0.0,
+            all_n);
+    }
+}
+
+std::vector<Row> DetectionRows(const std::vector<std::string>& sentences) {
+    std::vector<std::vector<std::string>> words;
+    for (const std::string& s : sentences) words.push_back(RussianWords(s));
+    std::map<std::string, int> seen;
+    Row lower{"1 word, lower", {}}, cap{"1 word, Capitalised", {}}, upper{"1 word, UPPER", {}};
+    for (const auto& ws : words)
+        for (const std::string& w : ws) {
+            const std::string l = Lower(w);
+            if (seen[l]++ != 0) continue;
+            lower.texts.push_back(l);
+            cap.texts.push_back(Capitalised(l));
+            upper.texts.push_back(Upper(l));
+        }
+    Row two{"2 words", {}}, few{"3-5 words", {}}, sentence{"sentence", sentences},
+        para{"paragraph", {}};
+    Row english{"inside English lines", {}}, ascii_start{"after 2 MiB of ASCII", {}, true};
+    static const char* const kTemplates[] = {
+        "Error: %s (code 42)\n",
+        "    printf(\"%s\\n\", name);  /* TODO */\n",
+        "<td class=\"msg\">%s</td>\n",
+        "The file report.txt says \"%s\" on line 12.\n",
+        "2024-03-01 12:00:01 INFO %s [pid 4242]\n",
+    };
+    std::size_t t = 0;
+    for (const auto& ws : words) {
+        for (std::size_t i = 0; i + 2 <= ws.size(); i += 2) two.texts.push_back(Join(ws, i, 2));
+        for (std::size_t i = 0, n = 3; i + n <= ws.size(); i += n, n = n == 5 ? 3 : n + 1)
+            few.texts.push_back(Join(ws, i, n));
+        for (std::size_t i = 0, n = 1; i + n <= ws.size(); i += n + 2, n = n % 3 + 1) {
+            const std::string span = Join(ws, i, n);
+            char line[512];
+            std::snprintf(line, sizeof line, kTemplates[t++ % 5], span.c_str());
+            english.texts.push_back(line);
+        }
+    }
+    for (std::size_t i = 0; i + 5 <= sentences.size(); i += 5) {
+        std::string p;
+        for (std::size_t k = i; k < i + 5; ++k) p += sentences[k] + "\n";
+        para.texts.push_back(p);
+    }
+    std::string ascii;
+    while (ascii.size() < (2u << 20))
+        ascii += "The quick brown fox jumps over the lazy dog; 0123456789 (see README).\n";
+    for (std::size_t i = 0; i + 40 <= sentences.size() && ascii_start.texts.size() < 8; i += 40) {
+        std::string tail;
+        for (int rep = 0; tail.size() < 200000; ++rep)
+            for (std::size_t k = i; k < i + 40; ++k) tail += sentences[k] + "\n";
+        ascii_start.texts.push_back(ascii + tail);
+    }
+    return {lower, cap, upper, two, few, sentence, para, english, ascii_start};
+}
+
+struct Step {
+    const char* written;
+    const char* read_as;
+};
+struct Garbling {
+    const char* name;
+    std::vector<Step> steps;
+};
+
+// What the garbling made of `utf8`, with iconv; nullopt where a page cannot hold the text.
+std::optional<std::string> Garble(const std::string& utf8, const Garbling& g) {
+    std::string text = utf8;
+    for (const Step& step : g.steps) {
+        const auto bytes = Iconv(text, "UTF-8", step.written);
+        if (!bytes) return std::nullopt;
+        text = ReadAs(*bytes, step.read_as);
+    }
+    return text;
+}
+
+std::u32string U32(const std::string& utf8) {
+    return DecodeUtf8(utf8).value_or(std::u32string());
+}
+
+void RepairTable(const std::vector<std::string>& sentences) {
+    const std::vector<Garbling> kinds = {
+        {"utf-8 as 1251", {{"UTF-8", "CP1251"}}},
+        {"koi8-r as 1251", {{"KOI8-R", "CP1251"}}},
+        {"1251 as koi8-r", {{"CP1251", "KOI8-R"}}},
+        {"utf-8 as 866", {{"UTF-8", "CP866"}}},
+        {"1251 as 1252", {{"CP1251", "CP1252"}}},
+        {"utf-8 as koi8-r", {{"UTF-8", "KOI8-R"}}},
+        {"utf-8 as 1252", {{"UTF-8", "CP1252"}}},
+        {"866 as 1251", {{"CP866", "CP1251"}}},
+        {"1251 as 866", {{"CP1251", "CP866"}}},
+        {"2: utf-8 as 1251, twice", {{"UTF-8", "CP1251"}, {"UTF-8", "CP1251"}}},
+        {"2: koi8-r as 1251, utf-8 as 1251", {{"KOI8-R", "CP1251"}, {"UTF-8", "CP1251"}}},
+        {"2: 1251 as koi8-r, utf-8 as 1251", {{"CP1251", "KOI8-R"}, {"UTF-8", "CP1251"}}},
+        {"2: utf-8 as 1251, 1251 as koi8-r", {{"UTF-8", "CP1251"}, {"CP1251", "KOI8-R"}}},
+        {"2: 1251 as 1252, utf-8 as 1251", {{"CP1251", "CP1252"}, {"UTF-8", "CP1251"}}},
+        {"2: utf-8 as 866, utf-8 as 1251", {{"UTF-8", "CP866"}, {"UTF-8", "CP1251"}}},
+    };
+    std::printf("\nRepair of garbled sentences: restored exactly, %%\n");
+    for (const Garbling& g : kinds) {
+        std::size_t right = 0, n = 0, shown = 0;
+        for (const std::string& s : sentences) {
+            const auto garbled = Garble(s, g);
+            if (!garbled || *garbled == s) continue;
+            ++n;
+            const RepairResult r = RepairText(U32(*garbled));
+            if (r.text == U32(s)) {
+                ++right;
+            } else if (Verbose() && shown++ < 5) {
+                std::fprintf(stderr, "repair miss %s: \"%.60s\" -> \"%.60s\" (%s)\n", g.name,
+                             s.c_str(), ToUtf8(r.text).c_str(),
+                             r.undone.empty() ? "nothing" : Describe(r.undone[0].chain).c_str());
+            }
+        }
+        std::printf("  %-36s %6.2f (%zu)\n", g.name,
+                    n ? 100.0 * static_cast<double>(right) / static_cast<double>(n) : 0.0, n);
+    }
+    const std::vector<Row> rows = DetectionRows(sentences);
+    std::printf("Clean text changed by repair, %%\n");
+    for (const Row& row : rows) {
+        if (row.long_ascii_start) continue;
+        std::size_t changed = 0, shown = 0;
+        for (const std::string& t : row.texts) {
+            const RepairResult r = RepairText(U32(t));
+            if (r.text != U32(t)) {
+                ++changed;
+                if (Verbose() && shown++ < 5)
+                    std::fprintf(stderr, "clean changed %s: \"%.60s\" -> \"%.60s\" (%s)\n",
+                                 row.name.c_str(), t.c_str(), ToUtf8(r.text).c_str(),
+                                 Describe(r.undone[0].chain).c_str());
+            }
+        }
+        std::printf("  %-36s %6.3f (%zu)\n", row.name.c_str(),
+                    row.texts.empty() ? 0.0
+                                      : 100.0 * static_cast<double>(changed) /
+                                            static_cast<double>(row.texts.size()),
+                    row.texts.size());
+    }
+}
+
+}  // namespace
+}  // namespace perekod::bench
+
+int main() {
+    using namespace perekod::bench;
+    std::vector<std::string> own = HoldoutSentences();
+    std::vector<std::string> catalogues = MessageCatalogueLines();
+    std::printf(
+        "Hold-out text: %zu own sentences, %zu lines of installed programs' Russian "
+        "messages\n",
+        own.size(), catalogues.size());
+    std::vector<std::string> all = own;
+    all.insert(all.end(), catalogues.begin(), catalogues.end());
+    std::printf("\n== Our own sentences (bench/detect/holdout_ru.txt)");
+    DetectionTable(DetectionRows(own));
+    std::printf("\n== Own sentences and message catalogues");
+    g_calibration = {};
+    DetectionTable(DetectionRows(all));
+    g_calibration.Print();
+    std::printf("\n== Repair, own sentences and message catalogues\n");
+    RepairTable(all);
+    return 0;
+}

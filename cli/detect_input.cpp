@@ -1,0 +1,87 @@
+#include "cli/detect_input.h"
+
+#include <cstring>
+
+#include "engine/repair.h"
+#include "engine/text_codec.h"
+
+namespace perekod::cli {
+namespace {
+
+// How much of the samples the garbling check reads: the repair search holds the text in
+// UTF-32, twice.
+constexpr std::size_t kGarblingHead = 128 << 10;
+constexpr std::size_t kGarblingPiece = 8 << 10;
+
+}  // namespace
+
+DetectionInput ReadDetectionHead(ByteSource& source) {
+    DetectionInput in;
+    in.consumed = true;
+    in.bytes.resize(kDetectHead);
+    std::size_t got = 0;
+    while (got < kDetectHead) {
+        const std::size_t n =
+            source.Read(reinterpret_cast<byte*>(in.bytes.data()) + got, kDetectHead - got);
+        if (n == 0) {
+            in.at_end = true;
+            break;
+        }
+        got += n;
+    }
+    in.bytes.resize(got);
+    std::string_view head(in.bytes);
+    // More follows: leave out a character that may be cut at the end.
+    for (int i = 0; i < 3 && !in.at_end && !head.empty() && (head.back() & 0x80) != 0; ++i)
+        head.remove_suffix(1);
+    in.samples.push_back(head);
+    return in;
+}
+
+std::string GarblingOf(const Detection& detection, const DetectionInput& input) {
+    if (detection.kind != DetectKind::Page) return {};
+    // The start of each sample decoded and put one after the other, each after the first from
+    // its first whole line on: enough lines to tell garbling by, in a few MiB.
+    std::u32string text;
+    for (std::size_t i = 0; i < input.samples.size(); ++i) {
+        std::string_view sample =
+            input.samples[i].substr(0, i == 0 ? kGarblingHead : kGarblingPiece);
+        // (UTF-16 samples start at even offsets and are taken whole.)
+        if (i > 0 && (IsSingleByte(detection.page) || detection.page == CodePage::Utf8)) {
+            const std::size_t lf = sample.find('\n');
+            sample = lf == std::string_view::npos ? std::string_view() : sample.substr(lf + 1);
+        }
+        if (i > 0 && !text.empty() && text.back() != U'\n') text += U'\n';
+        text += DecodeLossy(sample, detection.page);
+    }
+    const std::optional<Garbling> garbling = FindGarbling(text);
+    if (!garbling.has_value()) return {};
+    return Describe(garbling->chain) + " (" + std::to_string(garbling->percent) + "%)";
+}
+
+std::string Verdict(const Detection& detection, const DetectionInput& input) {
+    switch (detection.kind) {
+        case DetectKind::Ascii:
+            return "ascii";
+        case DetectKind::Unknown:
+            return "unknown";
+        case DetectKind::Page:
+            break;
+    }
+    const std::string page(CanonicalName(detection.page));
+    const std::string garbling = GarblingOf(detection, input);
+    if (!garbling.empty()) return page + ", garbled: " + garbling;
+    return page + " (" + std::to_string(detection.confidence) + "%)";
+}
+
+std::size_t ReplaySource::Read(byte* buf, std::size_t n) {
+    if (!head_.empty()) {
+        const std::size_t take = std::min(n, head_.size());
+        std::memcpy(buf, head_.data(), take);
+        head_.remove_prefix(take);
+        return take;
+    }
+    return rest_at_end_ ? 0 : rest_.Read(buf, n);
+}
+
+}  // namespace perekod::cli

@@ -1,0 +1,43 @@
+// Repair of a text that streams by: UTF-8 in, each line repaired on its own (the engine's
+// LineRepairer), UTF-8 out.  Holds one line at a time; a line longer than kMaxRepairLine is
+// repaired in pieces of at most that size, each ending after a blank where it has one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/repair.h"
+#include "engine/streams.h"
+
+namespace perekod::cli {
+
+inline constexpr std::size_t kMaxRepairLine = 64 << 10;
+
+class RepairSink final : public ByteSink {
+  public:
+    // `out` receives the repaired text, in UTF-8.
+    explicit RepairSink(ByteSink& out) : out_(out) {}
+
+    // Valid UTF-8 (what the transcoder into UTF-8 writes).
+    void Write(const byte* data, std::size_t n) override;
+    // The text ends: its last line, if it has no line end, is repaired too.  The next Write
+    // starts a new text, which keeps what the repairer learnt.
+    void EndOfText();
+
+    const LineRepairer& repairer() const { return repairer_; }
+
+  private:
+    void Line(std::string_view line, std::string_view end);
+
+    ByteSink& out_;
+    LineRepairer repairer_;
+    std::string line_;
+    std::u32string repaired_;
+    std::string written_;
+};
+
+// What standard error says after a repair: "repaired: utf-8 read as windows-1251" (each chain
+// undone, the one that repaired the most lines first) or "nothing to repair".
+std::string RepairReport(const LineRepairer& repairer);
+
+}  // namespace perekod::cli

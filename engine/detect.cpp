@@ -1,0 +1,396 @@
+#include "engine/detect.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "engine/codepage_tables.h"
+#include "engine/text_score.h"
+
+namespace perekod {
+namespace {
+
+constexpr std::int64_t kNat = detect_model::kScale;
+
+// The single-byte pages, the more common first: where two of them read the input the same,
+// the first one is the answer.
+constexpr std::array<CodePage, 6> kSingleBytePages = {
+    CodePage::Win1251,     CodePage::Koi8r,     CodePage::Cp866,
+    CodePage::MacCyrillic, CodePage::Iso8859_5, CodePage::Koi8u,
+};
+constexpr std::array<SymbolTable, 6> kSymbolTables = {
+    MakeSymbolTable(UnicodeTable(CodePage::Win1251)),
+    MakeSymbolTable(UnicodeTable(CodePage::Koi8r)),
+    MakeSymbolTable(UnicodeTable(CodePage::Cp866)),
+    MakeSymbolTable(UnicodeTable(CodePage::MacCyrillic)),
+    MakeSymbolTable(UnicodeTable(CodePage::Iso8859_5)),
+    MakeSymbolTable(UnicodeTable(CodePage::Koi8u)),
+};
+// How much more often one meets each page, as a log-prior in model units.
+constexpr std::array<std::int64_t, 6> kSingleBytePrior = {
+    0, -kNat / 4, -kNat / 2, -2 * kNat, -2 * kNat, -5 * kNat / 2,
+};
+// A byte-order mark all but decides.
+constexpr std::int64_t kBomBonus = 30 * kNat;
+// A candidate this far behind the best is out for good.
+constexpr std::int64_t kPruneMargin = 40 * kNat;
+// Below this average per non-ASCII character no page gives text.
+constexpr std::int64_t kNotTextPerChar = -15 * kNat;
+// The temperature of the confidence: the model's scores are sharper than its accuracy.
+constexpr double kConfidenceTemperature = 2.0;
+// Blocks grow from kFirstBlock to kMaxBlock: most inputs are decided within the first few
+// hundred bytes, and a long one costs few rounds of pruning.
+constexpr std::size_t kFirstBlock = 128;
+constexpr std::size_t kMaxBlock = 16384;
+constexpr std::int64_t kThreeByteCost = -8 * kNat;
+
+enum class Decoder : std::uint8_t { SingleByte, Utf8, Utf16le, Utf16be };
+
+struct Candidate {
+    CodePage page = CodePage::Utf8;
+    Decoder decoder = Decoder::SingleByte;
+    const SymbolTable* table = nullptr;
+    std::int64_t prior = 0;
+    TextScorer scorer;
+    std::int64_t non_ascii = 0;  // characters from non-ASCII bytes (units for UTF-16)
+    int carry = -1;              // UTF-16: the first byte of a unit split between blocks
+    bool live = true;
+    // ASCII runs may be skipped when every candidate reads ASCII alike (no UTF-16 among them).
+    bool skip_ascii = true;
+
+    std::int64_t Total() const { return scorer.Score() + prior; }
+};
+
+// The end of the run of ASCII bytes that starts at `i`.
+std::size_t AsciiRunEnd(const unsigned char* p, std::size_t i, std::size_t n) {
+    while (i + 8 <= n) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        i += 8;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    return i;
+}
+
+// ASCII reads the same in every page but UTF-16: inside a run of it only the first byte (which
+// ends a word) and the last two (the next word touches the last; ". " before it starts a
+// sentence) make a difference between the candidates.
+template <typename FeedAscii>
+std::size_t SkipAsciiRun(const unsigned char* p, std::size_t i, std::size_t n, FeedAscii feed) {
+    const std::size_t end = AsciiRunEnd(p, i, n);
+    feed(p[i]);
+    if (end - i > 2) feed(p[end - 2]);
+    if (end - i > 1) feed(p[end - 1]);
+    return end;
+}
+
+void FeedSingleByte(Candidate& c, const unsigned char* p, std::size_t n) {
+    const SymbolTable& table = *c.table;
+    const auto feed = [&](unsigned char b) { c.scorer.Feed(table[b]); };
+    std::size_t i = 0;
+    while (i < n) {
+        if (p[i] < 0x80 && c.skip_ascii) {
+            i = SkipAsciiRun(p, i, n, feed);
+            continue;
+        }
+        c.non_ascii += p[i] >> 7;
+        feed(p[i++]);
+    }
+}
+
+// Where a block lies in the input: a sample taken from the middle of the input may start and end
+// inside a UTF-8 sequence, the input itself not.
+struct BlockPlace {
+    bool cut_start = false;  // the first block of a sample that is not the input's start
+    bool cut_end = false;    // the last block of a sample that is not the input's end
+};
+
+// Blocks end before an ASCII byte or at the end of a sample, so no UTF-8 sequence is split
+// between two blocks of one sample.
+void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace place) {
+    std::size_t i = 0;
+    if (place.cut_start)
+        while (i < n && i < 3 && (p[i] & 0xC0) == 0x80) ++i;
+    while (i < n) {
+        const unsigned b0 = p[i];
+        if (b0 < 0x80) {
+            const auto feed = [&](unsigned char b) { c.scorer.Feed(Classify(b)); };
+            if (c.skip_ascii) {
+                i = SkipAsciiRun(p, i, n, feed);
+            } else {
+                feed(p[i++]);
+            }
+            continue;
+        }
+        std::size_t len = 0;
+        char32_t cp = 0, min = 0;
+        if (b0 >= 0xC2 && b0 <= 0xDF)
+            len = 2, cp = b0 & 0x1F, min = 0x80;
+        else if (b0 >= 0xE0 && b0 <= 0xEF)
+            len = 3, cp = b0 & 0x0F, min = 0x800;
+        else if (b0 >= 0xF0 && b0 <= 0xF4)
+            len = 4, cp = b0 & 0x07, min = 0x10000;
+        std::size_t k = 1;
+        if (len != 0) {
+            for (; k < len && i + k < n && (p[i + k] & 0xC0) == 0x80; ++k)
+                cp = (cp << 6) | (p[i + k] & 0x3F);
+            if (k < len && i + k == n && place.cut_end) return;
+        }
+        ++c.non_ascii;
+        if (len == 0 || k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            // Each byte of a broken sequence is one error.
+            c.scorer.Feed(ClassSymbol(CharClass::Invalid));
+            ++i;
+            continue;
+        }
+        const Symbol sym = Classify(cp);
+        c.scorer.Feed(sym);
+        // Russian text in UTF-8 is two bytes a letter; a three-byte character outside the
+        // punctuation is more likely three letters of a single-byte page.
+        if (len >= 3 && sym >= ClassSymbol(CharClass::Sign))
+            c.scorer.Add(kThreeByteCost * static_cast<std::int64_t>(len - 2));
+        i += len;
+    }
+}
+
+void FeedUtf16(Candidate& c, const unsigned char* p, std::size_t n) {
+    const bool big = c.decoder == Decoder::Utf16be;
+    std::size_t i = 0;
+    const auto unit = [&](unsigned a, unsigned b) { return big ? (a << 8 | b) : (b << 8 | a); };
+    if (c.carry >= 0 && n > 0) {
+        const char32_t u = unit(static_cast<unsigned>(c.carry), p[0]);
+        if (u >= 0x80) ++c.non_ascii;
+        c.scorer.Feed(u >= 0xD800 && u <= 0xDFFF ? ClassSymbol(CharClass::Other) : Classify(u));
+        c.carry = -1;
+        i = 1;
+    }
+    for (; i + 1 < n; i += 2) {
+        const char32_t u = unit(p[i], p[i + 1]);
+        if (u >= 0x80) ++c.non_ascii;
+        // Surrogates come in pairs; a pair is some character outside Russian.
+        c.scorer.Feed(u >= 0xD800 && u <= 0xDFFF ? ClassSymbol(CharClass::Other) : Classify(u));
+    }
+    if (i < n) c.carry = p[i];
+}
+
+void Feed(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace place) {
+    switch (c.decoder) {
+        case Decoder::SingleByte:
+            FeedSingleByte(c, p, n);
+            break;
+        case Decoder::Utf8:
+            FeedUtf8(c, p, n, place);
+            break;
+        case Decoder::Utf16le:
+        case Decoder::Utf16be:
+            FeedUtf16(c, p, n);
+            break;
+    }
+}
+
+struct Stats {
+    std::size_t bytes = 0;
+    std::size_t high = 0;
+    std::size_t nul = 0;
+    std::size_t controls = 0;
+    std::array<bool, 256> seen{};
+};
+
+Stats Gather(std::span<const std::string_view> samples) {
+    Stats s;
+    std::array<std::size_t, 256> counts{};
+    for (std::string_view sample : samples) {
+        for (char ch : sample) ++counts[static_cast<unsigned char>(ch)];
+        s.bytes += sample.size();
+    }
+    for (std::size_t b = 0; b < 256; ++b) {
+        s.seen[b] = counts[b] != 0;
+        if (b >= 0x80) s.high += counts[b];
+    }
+    s.nul = counts[0];
+    for (std::size_t b = 1; b < 0x20; ++b)
+        if (Classify(static_cast<char32_t>(b)) == ClassSymbol(CharClass::Control) && b != 0x1A &&
+            b != 0x1B)
+            s.controls += counts[b];
+    s.controls += counts[0x7F];
+    return s;
+}
+
+// UTF-16 without a byte-order mark: one byte of each pair is nearly always 0x00 (ASCII) or
+// 0x04 (Cyrillic) and the other nearly never 0x00.
+std::optional<Decoder> Utf16ByPattern(std::string_view head) {
+    const std::size_t pairs = head.size() / 2;
+    if (pairs == 0) return std::nullopt;
+    std::array<std::size_t, 2> zero{}, high{};
+    for (std::size_t i = 0; i < 2 * pairs; ++i) {
+        const auto b = static_cast<unsigned char>(head[i]);
+        zero[i % 2] += b == 0;
+        high[i % 2] += b == 0 || b == 4;
+    }
+    for (std::size_t side = 0; side < 2; ++side) {
+        const std::size_t other = 1 - side;
+        if (high[side] * 10 >= pairs * 7 && zero[other] * 50 <= pairs && zero[side] != 0)
+            return side == 1 ? Decoder::Utf16le : Decoder::Utf16be;
+        if (high[side] * 10 >= pairs * 7 && zero[other] == 0)
+            return side == 1 ? Decoder::Utf16le : Decoder::Utf16be;
+    }
+    return std::nullopt;
+}
+
+Detection Unknown(std::string_view reason) {
+    Detection d;
+    d.kind = DetectKind::Unknown;
+    d.reason = reason;
+    return d;
+}
+
+}  // namespace
+
+Detection DetectCodePage(std::string_view data) {
+    return DetectCodePage(std::span<const std::string_view>(&data, 1));
+}
+
+Detection DetectCodePage(std::span<const std::string_view> samples) {
+    const Stats stats = Gather(samples);
+    if (stats.bytes == 0) return Unknown("empty");
+    const std::string_view head = samples.front();
+
+    std::vector<Candidate> candidates;
+    candidates.reserve(9);
+    const bool bom16le = head.starts_with("\xFF\xFE");
+    const bool bom16be = head.starts_with("\xFE\xFF");
+    const bool bom8 = head.starts_with("\xEF\xBB\xBF");
+    std::optional<Decoder> utf16 = Utf16ByPattern(head);
+    if (bom16le) utf16 = Decoder::Utf16le;
+    if (bom16be) utf16 = Decoder::Utf16be;
+    if (utf16) {
+        Candidate c;
+        c.decoder = *utf16;
+        c.page = (bom16le || bom16be)         ? CodePage::Utf16
+                 : *utf16 == Decoder::Utf16le ? CodePage::Utf16le
+                                              : CodePage::Utf16be;
+        c.prior = (bom16le || bom16be) ? kBomBonus : 0;
+        candidates.push_back(c);
+    } else {
+        if (stats.nul != 0 || (stats.controls >= 3 && stats.controls * 100 > stats.bytes))
+            return Unknown("binary");
+        if (stats.high == 0) {
+            Detection d;
+            d.kind = DetectKind::Ascii;
+            d.confidence = 100;
+            return d;
+        }
+    }
+    {
+        Candidate c;
+        c.decoder = Decoder::Utf8;
+        c.page = CodePage::Utf8;
+        c.prior = bom8 ? kBomBonus : 0;
+        candidates.push_back(c);
+    }
+    // Pages that read every byte of the input alike give the same text: only the first counts.
+    for (std::size_t i = 0; i < kSingleBytePages.size(); ++i) {
+        bool same_as_earlier = false;
+        for (std::size_t j = 0; j < i && !same_as_earlier; ++j) {
+            same_as_earlier = true;
+            const auto& a = UnicodeTable(kSingleBytePages[i]);
+            const auto& b = UnicodeTable(kSingleBytePages[j]);
+            for (std::size_t byte = 0x80; byte < 256; ++byte)
+                if (stats.seen[byte] && a[byte] != b[byte]) {
+                    same_as_earlier = false;
+                    break;
+                }
+        }
+        if (same_as_earlier) continue;
+        Candidate c;
+        c.page = kSingleBytePages[i];
+        c.table = &kSymbolTables[i];
+        c.prior = kSingleBytePrior[i];
+        candidates.push_back(c);
+    }
+
+    if (utf16)
+        for (Candidate& c : candidates) c.skip_ascii = false;
+
+    // Score block by block, dropping the candidates that fall far behind; stop when one is left.
+    std::size_t live = candidates.size();
+    std::size_t block = kFirstBlock;
+    for (std::size_t s = 0; s < samples.size() && live > 1; ++s) {
+        const auto* p = reinterpret_cast<const unsigned char*>(samples[s].data());
+        const std::size_t n = samples[s].size();
+        // A UTF-8 byte-order mark is no text in any page; UTF-16's is skipped by its decoder.
+        std::size_t pos = s == 0 && bom8 ? 3 : 0;
+        bool start = true;
+        while (pos < n && live > 1) {
+            std::size_t end = std::min(n, pos + block);
+            block = std::min(block * 2, kMaxBlock);
+            while (end < n && p[end] >= 0x80) ++end;
+            const BlockPlace place{start && s != 0, end == n && s + 1 != samples.size()};
+            for (Candidate& c : candidates) {
+                if (!c.live) continue;
+                const bool utf16_mark = (bom16le || bom16be) && s == 0 && pos == 0 &&
+                                        c.decoder != Decoder::SingleByte &&
+                                        c.decoder != Decoder::Utf8;
+                const std::size_t from = utf16_mark ? 2 : pos;
+                Feed(c, p + from, end - from, place);
+                if (end == n) {
+                    c.scorer.Finish();
+                    c.carry = -1;
+                }
+            }
+            start = false;
+            pos = end;
+            std::int64_t best = INT64_MIN;
+            for (const Candidate& c : candidates)
+                if (c.live) best = std::max(best, c.Total());
+            for (Candidate& c : candidates)
+                if (c.live && c.Total() < best - kPruneMargin) {
+                    c.live = false;
+                    --live;
+                }
+        }
+    }
+
+    for (Candidate& c : candidates) c.scorer.Finish();
+    const Candidate* winner = &candidates.front();
+    for (const Candidate& c : candidates)
+        if (c.live && (!winner->live || c.Total() > winner->Total())) winner = &c;
+    if (winner->non_ascii != 0 && winner->scorer.Score() < kNotTextPerChar * winner->non_ascii)
+        return Unknown("not text");
+    double others = 0;
+    for (const Candidate& c : candidates)
+        if (&c != winner && c.live)
+            others += std::exp(static_cast<double>(c.Total() - winner->Total()) /
+                               (kConfidenceTemperature * kNat));
+    Detection d;
+    d.kind = DetectKind::Page;
+    d.page = winner->page;
+    d.confidence = static_cast<int>(std::floor(100.0 / (1.0 + others)));
+    return d;
+}
+
+std::span<const SampleRange> DetectSampleRanges(std::uint64_t size,
+                                                std::span<SampleRange, 1 + kDetectSamples> out) {
+    out[0] = {0, std::min(size, kDetectHead)};
+    if (size <= kDetectHead) return out.first(1);
+    const std::uint64_t rest = size - kDetectHead;
+    if (rest <= kDetectSamples * kDetectSampleSize) {
+        out[1] = {kDetectHead, rest};
+        return out.first(2);
+    }
+    // Equal strides over the rest; the last piece ends at the end of the input.
+    const std::uint64_t stride = (rest - kDetectSampleSize) / (kDetectSamples - 1);
+    for (int i = 0; i < kDetectSamples; ++i) {
+        std::uint64_t offset = kDetectHead + stride * static_cast<std::uint64_t>(i);
+        if (i == kDetectSamples - 1) offset = size - kDetectSampleSize;
+        offset &= ~std::uint64_t{1};
+        const std::uint64_t length = i == kDetectSamples - 1 ? size - offset : kDetectSampleSize;
+        out[static_cast<std::size_t>(i) + 1] = {offset, length};
+    }
+    return out;
+}
+
+}  // namespace perekod

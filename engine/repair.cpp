@@ -1,0 +1,441 @@
+#include "engine/repair.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "engine/code_page.h"
+#include "engine/codepage_tables.h"
+#include "engine/detect_model.h"
+#include "engine/text_codec.h"
+#include "engine/text_score.h"
+
+namespace perekod {
+namespace {
+
+constexpr std::int64_t kNat = detect_model::kScale;
+// A repair must gain this much over the text as it is, plus kGainPerChar for each character
+// it changes: clean text is never made worse by a chain that only looks a little better.
+constexpr std::int64_t kMinGain = 12 * kNat;
+constexpr std::int64_t kGainPerChar = kNat / 2;
+// How much worse than the text as it is the first step of a chain of two may leave it.
+constexpr std::int64_t kWorseFirstStep = 10 * kNat;
+// A chain of two misreadings is less likely than one.
+constexpr std::int64_t kSecondStepCost = 4 * kNat;
+// A line that scores at least this well per Russian letter, with nothing odd in it, is clean.
+constexpr std::int64_t kCleanPerLetter = -4 * kNat;
+// What a repair gives must read as Russian: at least this well per non-ASCII character.
+constexpr std::int64_t kPlausiblePerChar = -11 * kNat / 2;
+
+constexpr std::array<Charset, 7> kWritten = {
+    Charset::Utf8,      Charset::Win1251,     Charset::Koi8r, Charset::Cp866,
+    Charset::Iso8859_5, Charset::MacCyrillic, Charset::Koi8u,
+};
+constexpr std::array<Charset, 7> kReadAs = {
+    Charset::Win1251,   Charset::Koi8r,       Charset::Cp866, Charset::Win1252,
+    Charset::Iso8859_5, Charset::MacCyrillic, Charset::Koi8u,
+};
+
+const std::array<char32_t, 256>& ByteTable(Charset c) {
+    switch (c) {
+        case Charset::Win1251:
+            return UnicodeTable(CodePage::Win1251);
+        case Charset::Koi8r:
+            return UnicodeTable(CodePage::Koi8r);
+        case Charset::Cp866:
+            return UnicodeTable(CodePage::Cp866);
+        case Charset::Iso8859_5:
+            return UnicodeTable(CodePage::Iso8859_5);
+        case Charset::MacCyrillic:
+            return UnicodeTable(CodePage::MacCyrillic);
+        case Charset::Koi8u:
+            return UnicodeTable(CodePage::Koi8u);
+        case Charset::Win1252:
+            return detect_model::kWindows1252;
+        case Charset::Utf8:
+            break;
+    }
+    return UnicodeTable(CodePage::Win1251);
+}
+
+// Unicode -> byte of one single-byte page, sorted for a binary search.  With `c1`, a byte the
+// page leaves undefined is reached from the C1 control of its number (the browsers' reading).
+struct Encoder {
+    std::array<std::pair<char32_t, std::uint8_t>, 256> entries{};
+    std::size_t size = 0;
+
+    std::optional<std::uint8_t> Find(char32_t c) const {
+        if (c < 0x80) return static_cast<std::uint8_t>(c);
+        const auto* end = entries.begin() + size;
+        const auto* it =
+            std::lower_bound(entries.begin(), end, std::pair<char32_t, std::uint8_t>(c, 0));
+        if (it == end || it->first != c) return std::nullopt;
+        return it->second;
+    }
+};
+
+Encoder MakeEncoder(Charset charset, bool c1) {
+    Encoder e;
+    const auto& table = ByteTable(charset);
+    for (std::size_t b = 0x80; b < 256; ++b) {
+        char32_t c = table[b];
+        if (c == kNoChar) {
+            if (!c1) continue;
+            c = static_cast<char32_t>(b);
+        }
+        e.entries[e.size++] = {c, static_cast<std::uint8_t>(b)};
+    }
+    std::sort(e.entries.begin(), e.entries.begin() + static_cast<std::ptrdiff_t>(e.size));
+    return e;
+}
+
+// The encoders of every page, built once per repair.
+struct PageEncoders {
+    std::array<Encoder, 8> plain, with_c1;
+    PageEncoders() {
+        for (std::size_t i = 0; i < 8; ++i) {
+            const auto c = static_cast<Charset>(i);
+            if (c == Charset::Utf8) continue;
+            plain[i] = MakeEncoder(c, false);
+            with_c1[i] = MakeEncoder(c, true);
+        }
+    }
+};
+
+// Text -> bytes in `charset`; false where it cannot hold a character.
+bool Encode(std::u32string_view text, Charset charset, const Encoder* encoder, std::string& out) {
+    out.clear();
+    if (charset == Charset::Utf8) {
+        for (char32_t c : text) AppendUtf8(out, c);
+        return true;
+    }
+    for (char32_t c : text) {
+        const auto b = encoder->Find(c);
+        if (!b) return false;
+        out.push_back(static_cast<char>(*b));
+    }
+    return true;
+}
+
+// Bytes -> text; `c1`: an undefined byte becomes the C1 control of its number, else a failure.
+bool Decode(std::string_view bytes, Charset charset, bool c1, std::u32string& out) {
+    out.clear();
+    if (charset == Charset::Utf8) {
+        auto text = DecodeUtf8(bytes);
+        if (!text) return false;
+        out = std::move(*text);
+        return true;
+    }
+    const auto& table = ByteTable(charset);
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        char32_t c = table[b];
+        if (c == kNoChar) {
+            if (!c1) return false;
+            c = b;
+        }
+        out.push_back(c);
+    }
+    return true;
+}
+
+std::size_t Index(Charset c) {
+    return static_cast<std::size_t>(c);
+}
+
+// How much rarer a misreading through each page is, as a log-prior in model units (the order of
+// the Charset enumerators).
+constexpr std::array<std::int64_t, 8> kCharsetCost = {
+    0, 0, kNat / 4, kNat / 2, 2 * kNat, 3 * kNat, 5 * kNat / 2, kNat / 2,
+};
+std::int64_t Cost(Misreading m) {
+    return kCharsetCost[Index(m.written)] + kCharsetCost[Index(m.read_as)];
+}
+
+bool UndoWith(const PageEncoders& enc, std::u32string_view text, Misreading m, std::string& bytes,
+              std::u32string& out) {
+    const Encoder* e = m.read_as == Charset::Utf8 ? nullptr : &enc.with_c1[Index(m.read_as)];
+    return Encode(text, m.read_as, e, bytes) && Decode(bytes, m.written, false, out);
+}
+
+struct Scored {
+    std::int64_t score = 0;
+    std::int64_t letters = 0;
+    bool odd_chars = false;   // characters that Russian text does not have
+    bool mixed_case = false;  // a word like "рТЙЧЕФ"
+    std::int64_t non_ascii = 0;
+    bool LooksClean() const {
+        return !odd_chars && !mixed_case && score >= kCleanPerLetter * letters;
+    }
+    // Reads as Russian: mostly Russian letters, no odd characters, letters that fit together.
+    bool Plausible() const {
+        return !odd_chars && letters * 10 >= non_ascii * 6 &&
+               score >= kPlausiblePerChar * non_ascii;
+    }
+};
+
+Scored ScoreLine(std::u32string_view text) {
+    TextScorer scorer;
+    Scored s;
+    int word_upper = 0, word_len = 0;
+    bool first_upper = false;
+    const auto end_word = [&] {
+        if (word_upper != 0 && word_upper != word_len && !(first_upper && word_upper == 1))
+            s.mixed_case = true;
+        word_upper = word_len = 0;
+        first_upper = false;
+    };
+    for (char32_t c : text) {
+        const Symbol sym = Classify(c);
+        scorer.Feed(sym);
+        s.non_ascii += c >= 0x80;
+        if (IsRussianLetter(sym)) {
+            if (sym & kUpperBit) {
+                if (word_len == 0) first_upper = true;
+                ++word_upper;
+            }
+            ++word_len;
+            continue;
+        }
+        end_word();
+        if (sym >= ClassSymbol(CharClass::OtherCyrillic) && sym != ClassSymbol(CharClass::Sign))
+            s.odd_chars = true;
+    }
+    end_word();
+    scorer.Finish();
+    s.score = scorer.Score();
+    s.letters = scorer.Letters();
+    return s;
+}
+
+std::size_t Changed(std::u32string_view a, std::u32string_view b) {
+    std::size_t n = std::max(a.size(), b.size()) - std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+    return n;
+}
+
+struct LineRepair {
+    std::u32string text;
+    std::vector<Misreading> chain;  // in the order the misreadings happened
+};
+
+// The search for one line's repair.  Each misreading undone must make the text clearly better
+// than it was before that step, and what comes out must read as Russian.
+class LineSearch {
+  public:
+    LineSearch(const PageEncoders& enc, std::u32string_view line, const Scored& original)
+        : enc_(enc), line_(line), original_(original), best_score_(original.score) {}
+
+    // Every chain of one or two misreadings.
+    void All() {
+        for (Charset read_as : kReadAs)
+            for (Charset written : kWritten)
+                if (written != read_as) Try({written, read_as}, true);
+    }
+    // Only `chain` (in the order the misreadings happened).
+    void Only(std::span<const Misreading> chain) {
+        if (chain.size() == 1) {
+            Try(chain[0], false);
+        } else if (chain.size() == 2) {
+            std::u32string first;
+            std::int64_t first_score = 0;
+            if (UndoLast(chain[1], first, first_score))
+                TryEarlier(chain[0], chain[1], first, first_score);
+        }
+    }
+    std::optional<LineRepair>& Best() { return best_; }
+
+  private:
+    static bool ClearGain(std::u32string_view before, std::int64_t before_score,
+                          std::u32string_view after, std::int64_t after_score) {
+        const auto changed = static_cast<std::int64_t>(Changed(before, after));
+        return after_score - before_score >= kMinGain + kGainPerChar * changed;
+    }
+
+    bool UndoLast(Misreading last, std::u32string& first, std::int64_t& first_score) {
+        if (!UndoWith(enc_, line_, last, bytes_, first) || first == line_) return false;
+        const Scored scored = ScoreLine(first);
+        first_score = scored.score - Cost(last);
+        if (first_score > best_score_ && scored.Plausible() &&
+            ClearGain(line_, original_.score, first, first_score)) {
+            best_score_ = first_score;
+            best_ = LineRepair{first, {last}};
+        }
+        return true;
+    }
+
+    void TryEarlier(Misreading earlier, Misreading last, const std::u32string& first,
+                    std::int64_t first_score) {
+        if (!UndoWith(enc_, first, earlier, bytes_, second_) || second_ == first) return;
+        const Scored scored = ScoreLine(second_);
+        const std::int64_t score = scored.score - kSecondStepCost - Cost(last) - Cost(earlier);
+        if (score > best_score_ && scored.Plausible() &&
+            ClearGain(first, first_score, second_, score) &&
+            ClearGain(line_, original_.score, second_, score)) {
+            best_score_ = score;
+            best_ = LineRepair{second_, {earlier, last}};
+        }
+    }
+
+    void Try(Misreading last, bool deeper) {
+        std::u32string first;
+        std::int64_t first_score = 0;
+        if (!UndoLast(last, first, first_score) || !deeper) return;
+        // A first step that makes the text much worse is not the start of a chain: undoing
+        // the later misreading of two leaves text that is still garbled, but less so.
+        if (first_score < original_.score - kWorseFirstStep) return;
+        for (Charset read_as : kReadAs)
+            for (Charset written : kWritten)
+                if (written != read_as) TryEarlier({written, read_as}, last, first, first_score);
+    }
+
+    const PageEncoders& enc_;
+    std::u32string_view line_;
+    const Scored& original_;
+    std::int64_t best_score_;
+    std::optional<LineRepair> best_;
+    std::string bytes_;
+    std::u32string second_;
+};
+
+// Repairs one line.  The chains that repaired earlier lines are tried first: a file garbled
+// once is garbled alike on every line, and the full search is for the lines they do not fit.
+std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_view line,
+                                     const std::vector<RepairResult::Undone>& known) {
+    if (std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; }))
+        return std::nullopt;
+    const Scored original = ScoreLine(line);
+    if (original.LooksClean()) return std::nullopt;
+    {
+        LineSearch search(enc, line, original);
+        for (const RepairResult::Undone& u : known) search.Only(u.chain);
+        if (search.Best()) return std::move(search.Best());
+    }
+    LineSearch search(enc, line, original);
+    search.All();
+    return std::move(search.Best());
+}
+
+}  // namespace
+
+std::string_view CharsetName(Charset charset) {
+    switch (charset) {
+        case Charset::Utf8:
+            return CanonicalName(CodePage::Utf8);
+        case Charset::Win1251:
+            return CanonicalName(CodePage::Win1251);
+        case Charset::Koi8r:
+            return CanonicalName(CodePage::Koi8r);
+        case Charset::Cp866:
+            return CanonicalName(CodePage::Cp866);
+        case Charset::Iso8859_5:
+            return CanonicalName(CodePage::Iso8859_5);
+        case Charset::MacCyrillic:
+            return CanonicalName(CodePage::MacCyrillic);
+        case Charset::Koi8u:
+            return CanonicalName(CodePage::Koi8u);
+        case Charset::Win1252:
+            return "windows-1252";
+    }
+    return "?";
+}
+
+std::string Describe(std::span<const Misreading> chain) {
+    std::string out;
+    for (const Misreading& m : chain) {
+        if (!out.empty()) out += ", then ";
+        out += CharsetName(m.written);
+        out += " read as ";
+        out += CharsetName(m.read_as);
+    }
+    return out;
+}
+
+std::u32string Misread(std::u32string_view text, Misreading m, bool& ok) {
+    std::string bytes;
+    std::u32string out;
+    Encoder e;
+    if (m.written != Charset::Utf8) e = MakeEncoder(m.written, false);
+    ok = Encode(text, m.written, &e, bytes) && Decode(bytes, m.read_as, true, out);
+    return out;
+}
+
+std::u32string Undo(std::u32string_view text, Misreading m, bool& ok) {
+    std::string bytes;
+    std::u32string out;
+    Encoder e;
+    if (m.read_as != Charset::Utf8) e = MakeEncoder(m.read_as, true);
+    ok = Encode(text, m.read_as, &e, bytes) && Decode(bytes, m.written, false, out);
+    return out;
+}
+
+struct LineRepairer::Encoders : PageEncoders {};
+
+LineRepairer::LineRepairer() : encoders_(std::make_unique<const Encoders>()) {}
+LineRepairer::~LineRepairer() = default;
+
+bool LineRepairer::Repair(std::u32string_view line, std::u32string& out) {
+    ++lines_;
+    if (std::any_of(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; }))
+        ++lines_non_ascii_;
+    auto repaired = RepairLine(*encoders_, line, undone_);
+    if (!repaired) return false;
+    ++lines_repaired_;
+    auto it = std::find_if(undone_.begin(), undone_.end(), [&](const RepairResult::Undone& u) {
+        return u.chain == repaired->chain;
+    });
+    if (it == undone_.end()) {
+        undone_.push_back({repaired->chain, 1});
+    } else {
+        ++it->lines;
+        // Keep the most useful chain first: it is tried first on the next line.
+        while (it != undone_.begin() && (it - 1)->lines < it->lines) {
+            std::iter_swap(it, it - 1);
+            --it;
+        }
+    }
+    out = std::move(repaired->text);
+    return true;
+}
+
+std::vector<RepairResult::Undone> LineRepairer::Undone() const {
+    return undone_;
+}
+
+RepairResult RepairText(std::u32string_view text) {
+    LineRepairer repairer;
+    RepairResult result;
+    result.text.reserve(text.size());
+    std::u32string repaired;
+    while (!text.empty()) {
+        std::size_t end = text.find(U'\n');
+        end = end == std::u32string_view::npos ? text.size() : end;
+        std::size_t body = end;
+        if (body > 0 && text[body - 1] == U'\r') --body;
+        const std::u32string_view line = text.substr(0, body);
+        if (repairer.Repair(line, repaired))
+            result.text += repaired;
+        else
+            result.text += line;
+        const std::size_t next = end < text.size() ? end + 1 : end;
+        result.text += text.substr(body, next - body);
+        text.remove_prefix(next);
+    }
+    result.undone = repairer.Undone();
+    result.lines = repairer.lines();
+    result.lines_repaired = repairer.lines_repaired();
+    result.lines_non_ascii = repairer.lines_non_ascii();
+    return result;
+}
+
+std::optional<Garbling> FindGarbling(std::u32string_view text) {
+    const RepairResult r = RepairText(text);
+    if (r.undone.empty() || r.lines_non_ascii == 0) return std::nullopt;
+    Garbling g;
+    g.chain = r.undone.front().chain;
+    g.percent = static_cast<int>(100 * r.undone.front().lines / r.lines_non_ascii);
+    return g;
+}
+
+}  // namespace perekod

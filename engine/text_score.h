@@ -1,0 +1,244 @@
+// How Russian a decoded text looks: the language model of engine/detect_model.h applied to a
+// stream of characters.  Detection scores each candidate code page's decoding with it, repair
+// each chain of wrong decodings undone.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/code_page.h"
+#include "engine/codepage_tables.h"
+#include "engine/detect_model.h"
+
+namespace perekod {
+
+// What the model knows of one character.  Russian letters are 1..33 (а..я, ё), with
+// kUpperBit for the capital; everything else is kClassBase + a CharClass.
+using Symbol = std::uint8_t;
+inline constexpr Symbol kUpperBit = 0x40;
+inline constexpr Symbol kClassBase = 0x80;
+
+enum class CharClass : std::uint8_t {
+    Space,          // space, tab
+    LineEnd,        // LF, CR, VT, FF
+    SentenceEnd,    // . ! ?
+    AsciiPunct,     // ASCII punctuation and symbols
+    Digit,          // 0-9
+    Latin,          // a-z, A-Z
+    Opener,         // « „
+    Closer,         // » ’ ”
+    Quote,          // “ (opens in English, closes in Russian)
+    Dash,           // – — …
+    Mark,           // no-break space, №
+    Ukrainian,      // і ї є ґ ў and their capitals: Ukrainian and Belarusian
+    OtherCyrillic,  // Serbian, Macedonian and the rest
+    LatinLetter,    // accented and other non-ASCII Latin letters
+    Sign,           // ©, ±, ¤, €, ™, ‰ and the like
+    Graphic,        // box drawing, blocks, arrows, mathematical signs
+    C1,             // U+0080..U+009F
+    Control,        // C0 controls but the line ends and tab
+    Nul,            // U+0000
+    Other,          // any other script or symbol
+    Invalid,        // a byte the page leaves undefined, broken UTF-8 or UTF-16
+};
+inline constexpr int kCharClasses = 21;
+
+constexpr Symbol ClassSymbol(CharClass c) {
+    return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
+}
+constexpr bool IsRussianLetter(Symbol s) {
+    return s < kClassBase && s != 0;
+}
+
+constexpr Symbol Classify(char32_t c) {
+    if (c < 0x80) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return ClassSymbol(CharClass::Latin);
+        if (c >= '0' && c <= '9') return ClassSymbol(CharClass::Digit);
+        if (c == ' ' || c == '\t') return ClassSymbol(CharClass::Space);
+        if (c >= '\n' && c <= '\r') return ClassSymbol(CharClass::LineEnd);
+        if (c == '.' || c == '!' || c == '?') return ClassSymbol(CharClass::SentenceEnd);
+        if (c == 0) return ClassSymbol(CharClass::Nul);
+        if (c < 0x20 || c == 0x7F) return ClassSymbol(CharClass::Control);
+        return ClassSymbol(CharClass::AsciiPunct);
+    }
+    if (c >= 0x430 && c <= 0x44F) return static_cast<Symbol>(c - 0x430 + 1);
+    if (c >= 0x410 && c <= 0x42F) return static_cast<Symbol>((c - 0x410 + 1) | kUpperBit);
+    if (c == 0x451) return 33;
+    if (c == 0x401) return 33 | kUpperBit;
+    if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x40E || c == 0x454 || c == 0x456 ||
+        c == 0x457 || c == 0x45E || c == 0x490 || c == 0x491)
+        return ClassSymbol(CharClass::Ukrainian);
+    if (c >= 0x400 && c <= 0x52F) return ClassSymbol(CharClass::OtherCyrillic);
+    if (c <= 0x9F) return ClassSymbol(CharClass::C1);
+    if (c == 0xAB || c == 0x201E) return ClassSymbol(CharClass::Opener);
+    if (c == 0xBB || c == 0x2019 || c == 0x201D) return ClassSymbol(CharClass::Closer);
+    if (c == 0x201C) return ClassSymbol(CharClass::Quote);
+    if (c == 0x2013 || c == 0x2014 || c == 0x2026) return ClassSymbol(CharClass::Dash);
+    if (c == 0xA0 || c == 0x2116) return ClassSymbol(CharClass::Mark);
+    if (c <= 0xBF || c == 0xD7 || c == 0xF7) return ClassSymbol(CharClass::Sign);
+    if (c <= 0x24F) return ClassSymbol(CharClass::LatinLetter);
+    if (c >= 0x2000 && c <= 0x218F) return ClassSymbol(CharClass::Sign);
+    if (c >= 0x2190 && c <= 0x25FF) return ClassSymbol(CharClass::Graphic);
+    // Beyond the supplementary ideographs nothing is text.
+    if (c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF) || c >= 0x30000)
+        return ClassSymbol(CharClass::Invalid);
+    return ClassSymbol(CharClass::Other);
+}
+
+// Byte -> Symbol of a single-byte page; a byte the page leaves undefined is Invalid.
+using SymbolTable = std::array<Symbol, 256>;
+constexpr SymbolTable MakeSymbolTable(const std::array<char32_t, 256>& unicode) {
+    SymbolTable table{};
+    for (std::size_t b = 0; b < 256; ++b)
+        table[b] = unicode[b] == kNoChar ? ClassSymbol(CharClass::Invalid) : Classify(unicode[b]);
+    return table;
+}
+
+// Scores a stream of symbols: letter trigrams with word boundaries, the case pattern of each
+// word, a cost for each character that is not a Russian letter, and for a word that runs on
+// from Russian into another alphabet.  Scores are log-probabilities in 1/kScale nat; higher is
+// more Russian.
+class TextScorer {
+  public:
+    void Feed(Symbol s) {
+        if (IsRussianLetter(s)) {
+            const int letter = s & ~kUpperBit;
+            if (length_ == 0) {
+                if (LetterLike(previous_)) score_ += kMixedScriptCost;
+                // A dash, a closing quote or a sign does not touch the next word.
+                if (previous_ == ClassSymbol(CharClass::Dash) ||
+                    previous_ == ClassSymbol(CharClass::Closer) ||
+                    previous_ == ClassSymbol(CharClass::Sign) ||
+                    previous_ == ClassSymbol(CharClass::Graphic))
+                    score_ += kDetachedCost;
+            }
+            word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
+            hash_ = (hash_ ^ static_cast<std::uint32_t>(letter)) * 16777619u;
+            c1_ = c2_;
+            c2_ = letter;
+            if (s & kUpperBit) {
+                if (length_ == 0) first_upper_ = true;
+                ++uppers_;
+            }
+            ++length_;
+            ++letters_;
+        } else {
+            if (length_ != 0) {
+                EndWord();
+                if (LetterLike(s)) score_ += kMixedScriptCost;
+            }
+            score_ += kClassCost[s - kClassBase];
+            // An opening quote does not stand before a space.
+            if (previous_ == ClassSymbol(CharClass::Opener) &&
+                (s == ClassSymbol(CharClass::Space) || s == ClassSymbol(CharClass::LineEnd)))
+                score_ += kDetachedCost;
+            if (s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::LineEnd))
+                context_ = 0;
+            // Typography does not come in runs ("——", "—–„’"); letters that a page reads as
+            // punctuation often do.
+            if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
+        }
+        previous_ = s;
+    }
+    // Ends the word in progress: at the end of the text or of one sample of it.
+    void Finish() {
+        if (length_ != 0) EndWord();
+        context_ = 0;
+        previous_ = ClassSymbol(CharClass::Space);
+    }
+
+    // The score so far; Finish() first for a complete one.
+    std::int64_t Score() const { return score_; }
+    // Russian letters seen.
+    std::int64_t Letters() const { return letters_; }
+    void Add(std::int64_t cost) { score_ += cost; }
+
+  private:
+    // Costs in 1/kScale nat, the model's units.
+    static constexpr int kNat = detect_model::kScale;
+    static constexpr int kMixedScriptCost = -5 * kNat;
+    static constexpr int kDetachedCost = -4 * kNat;
+    static constexpr auto kClassCost = std::to_array<std::int16_t>({
+        // ASCII reads the same in every candidate but UTF-16, and costs nothing.
+        0,           // Space
+        0,           // LineEnd
+        0,           // SentenceEnd
+        0,           // AsciiPunct
+        0,           // Digit
+        0,           // Latin
+        -4 * kNat,   // Opener
+        -4 * kNat,   // Closer
+        -4 * kNat,   // Quote
+        -4 * kNat,   // Dash
+        -4 * kNat,   // Mark
+        -6 * kNat,   // Ukrainian
+        -9 * kNat,   // OtherCyrillic
+        -8 * kNat,   // LatinLetter
+        -7 * kNat,   // Sign
+        -6 * kNat,   // Graphic
+        -12 * kNat,  // C1
+        -9 * kNat,   // Control
+        -14 * kNat,  // Nul
+        -9 * kNat,   // Other
+        -14 * kNat,  // Invalid
+    });
+    static_assert(kClassCost.size() == kCharClasses);
+
+    static constexpr bool IsTypography(Symbol s) {
+        return (s >= ClassSymbol(CharClass::Opener) && s <= ClassSymbol(CharClass::Mark)) ||
+               s == ClassSymbol(CharClass::Sign);
+    }
+    static constexpr bool LetterLike(Symbol s) {
+        return s == ClassSymbol(CharClass::Latin) || s == ClassSymbol(CharClass::LatinLetter) ||
+               s == ClassSymbol(CharClass::OtherCyrillic) || s == ClassSymbol(CharClass::Ukrainian);
+    }
+    static constexpr std::size_t Index(int a, int b, int c) {
+        return static_cast<std::size_t>((a * detect_model::kSymbols + b) * detect_model::kSymbols +
+                                        c);
+    }
+    void EndWord() {
+        word_ += detect_model::kTrigram[Index(c1_, c2_, 0)] + detect_model::kOutOfDictionary;
+        const auto& hashes = detect_model::kDictionaryHash;
+        const auto* it = std::lower_bound(hashes.begin(), hashes.end(), hash_);
+        if (it != hashes.end() && *it == hash_)
+            word_ = std::max<std::int64_t>(
+                word_,
+                detect_model::kDictionaryLogP[static_cast<std::size_t>(it - hashes.begin())]);
+        score_ += word_;
+        word_ = 0;
+        hash_ = kHashStart;
+        int pattern = 3;  // mixed
+        if (uppers_ == 0)
+            pattern = 0;
+        else if (first_upper_ && uppers_ == 1)
+            pattern = 1;
+        else if (uppers_ == length_)
+            pattern = 2;
+        const int bucket =
+            length_ < detect_model::kLengthBuckets ? length_ - 1 : detect_model::kLengthBuckets - 1;
+        score_ += detect_model::kCasePattern[static_cast<std::size_t>(
+            context_)][static_cast<std::size_t>(bucket)][static_cast<std::size_t>(pattern)];
+        context_ = pattern == 3 ? 1 : pattern + 1;
+        c1_ = c2_ = 0;
+        length_ = uppers_ = 0;
+        first_upper_ = false;
+    }
+
+    static constexpr std::uint32_t kHashStart = 2166136261u;
+    std::int64_t score_ = 0;
+    std::int64_t word_ = 0;  // the word in progress
+    std::uint32_t hash_ = kHashStart;
+    std::int64_t letters_ = 0;
+    int c1_ = 0, c2_ = 0;
+    int length_ = 0, uppers_ = 0;
+    bool first_upper_ = false;
+    int context_ = 0;  // of the next word's case: see detect_model::kCasePattern
+    Symbol previous_ = ClassSymbol(CharClass::Space);
+};
+
+// The whole score of a Unicode text.
+std::int64_t ScoreText(std::u32string_view text);
+
+}  // namespace perekod

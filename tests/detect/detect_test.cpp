@@ -1,0 +1,221 @@
+// Code-page detection: each page, short and long text, every letter case; mixed lines, byte-order
+// marks, binary and empty input, pages that read the input alike, a long ASCII start.  The
+// inputs are made with iconv(3).
+#include "engine/detect.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "engine/text_codec.h"
+#include "tests/support/garble.h"
+#include "tests/support/iconv_ref.h"
+
+namespace perekod {
+namespace {
+
+using testing::In;
+
+struct Page {
+    CodePage page;
+    const char* iconv;
+};
+constexpr std::array<Page, 8> kPages = {{
+    {CodePage::Utf8, "UTF-8"},
+    {CodePage::Win1251, "CP1251"},
+    {CodePage::Koi8r, "KOI8-R"},
+    {CodePage::Cp866, "CP866"},
+    {CodePage::Koi8u, "KOI8-U"},
+    {CodePage::Iso8859_5, "ISO-8859-5"},
+    {CodePage::MacCyrillic, "MAC-CYRILLIC"},
+    {CodePage::Utf16le, "UTF-16LE"},
+}};
+
+// Right when the answer decodes the bytes to the text they were made from.
+void ExpectDecodesRight(const std::string& bytes, CodePage page, const std::string& what) {
+    const Detection d = DetectCodePage(bytes);
+    ASSERT_EQ(d.kind, DetectKind::Page) << what;
+    EXPECT_EQ(DecodeLossy(bytes, d.page), DecodeLossy(bytes, page))
+        << what << ": detected " << CanonicalName(d.page) << " (" << d.confidence << "%)";
+}
+
+const char* const kShort[] = {"привет", "словарь", "дорога", "тёплый", "щука", "объявление"};
+const char* const kLong[] = {
+    "Вечером мы собрались у костра и до полуночи пели песни под гитару.",
+    "Если программа не отвечает, закройте её и запустите снова.\n"
+    "Сохранённые файлы лежат в папке документов.\nЯщик почты переполнен.\n",
+};
+
+std::string Cased(const std::string& lower, int how) {
+    auto text = testing::U32(lower);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (how == 0 || (how == 1 && i != 0)) continue;
+        char32_t& c = text[i];
+        if (c >= 0x430 && c <= 0x44F) c -= 0x20;
+        if (c == 0x451) c = 0x401;
+    }
+    return ToUtf8(text);
+}
+
+TEST(Detect, EveryPageShortAndLongInEveryLetterCase) {
+    for (const Page& p : kPages) {
+        for (int how = 0; how < 3; ++how) {
+            for (const char* word : kShort) {
+                const std::string text = Cased(word, how);
+                ExpectDecodesRight(In(text, p.iconv), p.page, std::string(p.iconv) + " " + text);
+            }
+        }
+        for (const char* text : kLong)
+            ExpectDecodesRight(In(text, p.iconv), p.page, std::string(p.iconv) + " " + text);
+    }
+}
+
+TEST(Detect, ConfidentOnSentencesLessSoOnOneLetter) {
+    const Detection sentence = DetectCodePage(In(kLong[0], "KOI8-R"));
+    EXPECT_EQ(sentence.page, CodePage::Koi8r);
+    EXPECT_GE(sentence.confidence, 99);
+    // A single byte is a letter in nearly every page.
+    const Detection letter = DetectCodePage(In("в", "CP1251"));
+    EXPECT_EQ(letter.page, CodePage::Win1251);
+    EXPECT_LT(letter.confidence, 99);
+}
+
+TEST(Detect, RussianInsideEnglishAndCodeLines) {
+    const char* const lines[] = {
+        "Error 42: файл не найден (see /var/log/syslog)\n",
+        "    printf(\"Ошибка: %s\\n\", strerror(errno));\n",
+        "<title>Главная</title>\n<meta charset=\"x\">\n",
+        "git commit -m \"Исправлена сборка\" && git push origin main\n",
+    };
+    for (const Page& p : kPages)
+        for (const char* line : lines)
+            ExpectDecodesRight(In(line, p.iconv), p.page, std::string(p.iconv) + " " + line);
+}
+
+TEST(Detect, ByteOrderMarks) {
+    const std::string text = "Привет, мир";
+    struct Case {
+        std::string bytes;
+        CodePage page;
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF" + In(text, "UTF-8"), CodePage::Utf8},
+        {"\xFF\xFE" + In(text, "UTF-16LE"), CodePage::Utf16},
+        {"\xFE\xFF" + In(text, "UTF-16BE"), CodePage::Utf16},
+        {In(text, "UTF-16LE"), CodePage::Utf16le},
+        {In(text, "UTF-16BE"), CodePage::Utf16be},
+        // English in UTF-16 is half zero bytes, which is no binary.
+        {In("plain English text", "UTF-16LE"), CodePage::Utf16le},
+        {"\xFF\xFE" + In("x", "UTF-16LE"), CodePage::Utf16},
+        // The mark alone.
+        {"\xEF\xBB\xBF", CodePage::Utf8},
+    };
+    for (const Case& c : cases) {
+        const Detection d = DetectCodePage(c.bytes);
+        ASSERT_EQ(d.kind, DetectKind::Page) << CanonicalName(c.page);
+        EXPECT_EQ(d.page, c.page) << "got " << CanonicalName(d.page);
+        if (c.page == CodePage::Utf16) {
+            EXPECT_EQ(DecodeLossy(c.bytes, d.page).find(0xFEFF), std::u32string::npos);
+        }
+    }
+}
+
+TEST(Detect, AsciiBinaryAndEmpty) {
+    struct Case {
+        std::string bytes;
+        DetectKind kind;
+        std::string_view reason;
+    };
+    std::string elf(
+        "\x7F"
+        "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0",
+        20);
+    std::string random;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        x = x * 1103515245 + 12345;
+        random.push_back(static_cast<char>(x >> 24));
+    }
+    const Case cases[] = {
+        {"", DetectKind::Unknown, "empty"},
+        {"Hello, world!\r\nSecond line\tand a tab\x1A", DetectKind::Ascii, ""},
+        {"\x1B[1mbold\x1B[0m\n", DetectKind::Ascii, ""},
+        {elf, DetectKind::Unknown, "binary"},
+        {random, DetectKind::Unknown, "binary"},
+        {"text\x01\x02\x03\x04 more", DetectKind::Unknown, "binary"},
+        {std::string("\xCF\xF0\0\xE8", 4), DetectKind::Unknown, "binary"},
+    };
+    for (const Case& c : cases) {
+        const Detection d = DetectCodePage(c.bytes);
+        EXPECT_EQ(d.kind, c.kind) << c.bytes.size() << " bytes";
+        EXPECT_EQ(d.reason, c.reason);
+    }
+}
+
+TEST(Detect, PagesThatReadTheInputAlikeGiveTheCommonerOne) {
+    // Lower case without я is the same bytes in mac-cyrillic and windows-1251; Russian in
+    // koi8-u is the same bytes as in koi8-r.
+    const std::string lower = "тихо шумит лес";
+    ASSERT_EQ(In(lower, "MAC-CYRILLIC"), In(lower, "CP1251"));
+    EXPECT_EQ(DetectCodePage(In(lower, "MAC-CYRILLIC")).page, CodePage::Win1251);
+    const std::string koi = In(kLong[0], "KOI8-U");
+    ASSERT_EQ(koi, In(kLong[0], "KOI8-R"));
+    EXPECT_EQ(DetectCodePage(koi).page, CodePage::Koi8r);
+    // Where they differ, the text decides: я is 0xDF in mac-cyrillic, Я in windows-1251.
+    EXPECT_EQ(DetectCodePage(In("моя земля", "MAC-CYRILLIC")).page, CodePage::MacCyrillic);
+}
+
+TEST(Detect, LongAsciiStartDoesNotHideTheText) {
+    std::string bytes;
+    while (bytes.size() < (5u << 20)) bytes += "int main(void) { return 0; } /* plain ASCII */\n";
+    bytes += In(kLong[1], "CP866");
+    std::array<SampleRange, 1 + kDetectSamples> storage{};
+    std::vector<std::string_view> samples;
+    for (const SampleRange& r : DetectSampleRanges(bytes.size(), storage))
+        samples.push_back(std::string_view(bytes).substr(r.offset, r.size));
+    const Detection d = DetectCodePage(samples);
+    ASSERT_EQ(d.kind, DetectKind::Page);
+    EXPECT_EQ(d.page, CodePage::Cp866);
+}
+
+TEST(Detect, SampleRangesCoverTheInputInOrder) {
+    const std::uint64_t sizes[] = {0,
+                                   1,
+                                   kDetectHead - 1,
+                                   kDetectHead,
+                                   kDetectHead + 1,
+                                   kDetectHead + kDetectSamples * kDetectSampleSize,
+                                   kDetectHead + kDetectSamples * kDetectSampleSize + 1,
+                                   100ull << 20,
+                                   (100ull << 30) + 7};
+    for (std::uint64_t size : sizes) {
+        std::array<SampleRange, 1 + kDetectSamples> storage{};
+        const auto ranges = DetectSampleRanges(size, storage);
+        ASSERT_FALSE(ranges.empty());
+        EXPECT_EQ(ranges.front().offset, 0u);
+        std::uint64_t end = 0, total = 0;
+        for (const SampleRange& r : ranges) {
+            EXPECT_GE(r.offset, end) << size;
+            EXPECT_EQ(r.offset % 2, 0u) << size;
+            end = r.offset + r.size;
+            total += r.size;
+        }
+        EXPECT_EQ(end, size) << "the last range ends the input";
+        EXPECT_LE(total, kDetectHead + kDetectSamples * kDetectSampleSize + 1);
+    }
+}
+
+TEST(Detect, BrokenUtf8) {
+    // A text cut inside its last character is still UTF-8.
+    std::string cut = In("Привет, мир", "UTF-8");
+    cut.pop_back();
+    EXPECT_EQ(DetectCodePage(cut).page, CodePage::Utf8);
+    // A lead byte without its continuation, and continuation bytes without a lead, are not.
+    EXPECT_EQ(DetectCodePage(In("Ёжик", "CP866")).page, CodePage::Cp866);
+    EXPECT_EQ(DetectCodePage(In("ЁЖИК В ТУМАНЕ", "CP866")).page, CodePage::Cp866);
+}
+
+}  // namespace
+}  // namespace perekod

@@ -1,0 +1,169 @@
+// Repair of garbled text: every kind of misreading at depth 1 and 2, made with iconv(3); clean
+// text untouched; a file garbled only in places.
+#include "engine/repair.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/text_codec.h"
+#include "tests/support/garble.h"
+
+namespace perekod {
+namespace {
+
+using testing::MisreadChain;
+using testing::U32;
+
+const char* const kSentences[] = {
+    "Привет",
+    "Завтра обещают сильный ветер и мокрый снег.",
+    "Ошибка: не удалось открыть файл настроек.",
+    "ЩЁЛКНИТЕ ПО ЗНАЧКУ, ЧТОБЫ ПРОДОЛЖИТЬ",
+};
+
+struct Kind {
+    std::vector<std::pair<const char*, const char*>> steps;  // glibc names, in order
+    std::string expected;                                    // Describe() of what was undone
+};
+
+std::string Undone(const RepairResult& r) {
+    return r.undone.empty() ? "nothing" : Describe(r.undone.front().chain);
+}
+
+void ExpectRepaired(const Kind& kind) {
+    for (const char* sentence : kSentences) {
+        const std::string garbled = MisreadChain(sentence, kind.steps);
+        ASSERT_NE(garbled, sentence);
+        const RepairResult r = RepairText(U32(garbled));
+        EXPECT_EQ(ToUtf8(r.text), sentence) << kind.expected << ": " << garbled;
+        EXPECT_EQ(Undone(r), kind.expected) << garbled;
+    }
+}
+
+TEST(Repair, EveryMisreadingAtDepthOne) {
+    const Kind kinds[] = {
+        {{{"UTF-8", "CP1251"}}, "utf-8 read as windows-1251"},
+        {{{"KOI8-R", "CP1251"}}, "koi8-r read as windows-1251"},
+        {{{"CP1251", "KOI8-R"}}, "windows-1251 read as koi8-r"},
+        {{{"UTF-8", "CP866"}}, "utf-8 read as cp866"},
+        {{{"CP1251", "CP1252"}}, "windows-1251 read as windows-1252"},
+        {{{"UTF-8", "KOI8-R"}}, "utf-8 read as koi8-r"},
+        {{{"UTF-8", "CP1252"}}, "utf-8 read as windows-1252"},
+        {{{"CP866", "CP1251"}}, "cp866 read as windows-1251"},
+        {{{"CP1251", "CP866"}}, "windows-1251 read as cp866"},
+        {{{"KOI8-R", "CP866"}}, "koi8-r read as cp866"},
+        {{{"UTF-8", "ISO-8859-5"}}, "utf-8 read as iso-8859-5"},
+    };
+    for (const Kind& kind : kinds) ExpectRepaired(kind);
+}
+
+TEST(Repair, ChainsOfTwo) {
+    const Kind kinds[] = {
+        {{{"UTF-8", "CP1251"}, {"UTF-8", "CP1251"}},
+         "utf-8 read as windows-1251, then utf-8 read as windows-1251"},
+        {{{"KOI8-R", "CP1251"}, {"UTF-8", "CP1251"}},
+         "koi8-r read as windows-1251, then utf-8 read as windows-1251"},
+        {{{"CP1251", "KOI8-R"}, {"UTF-8", "CP1251"}},
+         "windows-1251 read as koi8-r, then utf-8 read as windows-1251"},
+        {{{"UTF-8", "CP1251"}, {"UTF-8", "KOI8-R"}},
+         "utf-8 read as windows-1251, then utf-8 read as koi8-r"},
+        {{{"CP1251", "CP1252"}, {"UTF-8", "CP1251"}},
+         "windows-1251 read as windows-1252, then utf-8 read as windows-1251"},
+        {{{"UTF-8", "CP866"}, {"UTF-8", "CP1251"}},
+         "utf-8 read as cp866, then utf-8 read as windows-1251"},
+    };
+    for (const Kind& kind : kinds) ExpectRepaired(kind);
+}
+
+TEST(Repair, UndefinedBytesCameBackAsC1Controls) {
+    // "И" is D0 98 in UTF-8; windows-1251 has no 0x98, so a browser shows U+0098.
+    const std::string garbled = MisreadChain("Иван", {{"UTF-8", "CP1251"}});
+    ASSERT_NE(garbled.find("\xC2\x98"), std::string::npos);
+    EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), "Иван");
+    // windows-1252 leaves 0x81, 0x8D, 0x8F, 0x90 and 0x9D undefined: "Н" is D0 9D and "с" D1 81.
+    const std::string latin = MisreadChain("Насос сломался", {{"UTF-8", "CP1252"}});
+    ASSERT_NE(latin.find("\xC2\x9D"), std::string::npos);
+    ASSERT_NE(latin.find("\xC2\x81"), std::string::npos);
+    EXPECT_EQ(ToUtf8(RepairText(U32(latin)).text), "Насос сломался");
+}
+
+TEST(Repair, MisreadAndUndoAgreeWithIconv) {
+    const std::pair<Charset, const char*> pages[] = {
+        {Charset::Utf8, "UTF-8"},           {Charset::Win1251, "CP1251"},
+        {Charset::Koi8r, "KOI8-R"},         {Charset::Cp866, "CP866"},
+        {Charset::Iso8859_5, "ISO-8859-5"}, {Charset::MacCyrillic, "MAC-CYRILLIC"},
+        {Charset::Koi8u, "KOI8-U"},         {Charset::Win1252, "CP1252"},
+    };
+    const std::string text = "Съешь же ещё мягких булок";
+    for (const auto& [written, written_name] : pages) {
+        if (written == Charset::Win1252) continue;
+        for (const auto& [read_as, read_name] : pages) {
+            if (read_as == written || read_as == Charset::Utf8) continue;
+            bool ok = false;
+            const std::u32string garbled = Misread(U32(text), {written, read_as}, ok);
+            ASSERT_TRUE(ok);
+            EXPECT_EQ(ToUtf8(garbled), testing::Misread(text, written_name, read_name))
+                << written_name << " read as " << read_name;
+            EXPECT_EQ(ToUtf8(Undo(garbled, {written, read_as}, ok)), text);
+            EXPECT_TRUE(ok);
+        }
+    }
+}
+
+TEST(Repair, CleanTextIsLeftAlone) {
+    const char* const texts[] = {
+        "",
+        "Plain English, nothing to do.",
+        "Привет",
+        "ПРИВЕТ",
+        "я",
+        "Ёлки-палки, опять «Спартак» проиграл — 0:3.",
+        "Сегодня в №5 вышла статья о café и naïve-подходах.",
+        "Україна, Білорусь і Росія",  // Ukrainian letters are not a misreading
+        "╔══════╗\n║ Меню ║\n╚══════╝",
+        "grep -r \"ошибка\" /var/log | wc -l",
+        "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\nВторая строка.\r\n",
+        "Температура: −5 °C, ветер 3 м/с.",
+        "ГОСТ Р 34.11-2012, ФЗ-152, ООО «Ромашка»",
+    };
+    for (const char* text : texts) {
+        const RepairResult r = RepairText(U32(text));
+        EXPECT_EQ(ToUtf8(r.text), text);
+        EXPECT_TRUE(r.undone.empty()) << text << ": " << Undone(r);
+        EXPECT_EQ(r.lines_repaired, 0u);
+    }
+}
+
+TEST(Repair, OnlyTheGarbledLinesOfAFile) {
+    const std::string clean1 = "Первая строка, как надо.";
+    const std::string clean2 = "English line in the middle";
+    const std::string russian = "Эта строка пришла через браузер.";
+    const std::string koi = "Эту строку прочли не в той кодировке.";
+    const std::string file = clean1 + "\r\n" + MisreadChain(russian, {{"UTF-8", "CP1251"}}) +
+                             "\r\n" + clean2 + "\n" + MisreadChain(koi, {{"KOI8-R", "CP1251"}}) +
+                             "\r\n" + clean1;
+    const RepairResult r = RepairText(U32(file));
+    EXPECT_EQ(ToUtf8(r.text),
+              clean1 + "\r\n" + russian + "\r\n" + clean2 + "\n" + koi + "\r\n" + clean1);
+    EXPECT_EQ(r.lines, 5u);
+    EXPECT_EQ(r.lines_non_ascii, 4u);
+    EXPECT_EQ(r.lines_repaired, 2u);
+    ASSERT_EQ(r.undone.size(), 2u);
+    EXPECT_EQ(r.undone[0].lines + r.undone[1].lines, 2u);
+}
+
+TEST(Repair, FindGarblingNamesTheChainAndItsShare) {
+    const std::string garbled =
+        MisreadChain("Первая строка.\nВторая строка.\n", {{"UTF-8", "CP1251"}});
+    const auto g = FindGarbling(U32(garbled + "Третья, чистая строка.\nplain ASCII\n"));
+    ASSERT_TRUE(g.has_value());
+    EXPECT_EQ(Describe(g->chain), "utf-8 read as windows-1251");
+    EXPECT_EQ(g->percent, 66);  // two of the three lines with Russian
+    EXPECT_FALSE(FindGarbling(U32("Совсем чистый текст.\n")).has_value());
+}
+
+}  // namespace
+}  // namespace perekod
