@@ -88,7 +88,8 @@ std::u32string Utf8ToCodePoints(const std::string& s) {  // of valid UTF-8
 }
 
 std::size_t PieceSize(std::uint8_t seed, std::size_t turn) {
-    return 1 + (seed >> (turn % 4 * 2) & 3u) * (1 + (seed & 1u) * 4);
+    const unsigned bits = seed;
+    return 1 + (bits >> (turn % 4 * 2) & 3u) * (1 + (bits & 1u) * 4);
 }
 
 std::string Encode(const TranslitScheme& scheme, std::u32string_view text, std::uint8_t seed) {
