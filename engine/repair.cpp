@@ -17,8 +17,8 @@ namespace {
 constexpr std::int64_t kNat = detect_model::kScale;
 // A repair must gain this much over the text as it is, plus kGainPerChar for each character
 // it changes: clean text is never made worse by a chain that only looks a little better.
-constexpr std::int64_t kMinGain = 12 * kNat;
-constexpr std::int64_t kGainPerChar = kNat / 2;
+constexpr std::int64_t kMinGain = 10 * kNat;
+constexpr std::int64_t kGainPerChar = kNat / 4;
 // How much worse than the text as it is the first step of a chain of two may leave it.
 constexpr std::int64_t kWorseFirstStep = 10 * kNat;
 // A chain of two misreadings is less likely than one.
