@@ -19,6 +19,8 @@ constexpr std::int64_t kNat = detect_model::kScale;
 // it changes: clean text is never made worse by a chain that only looks a little better.
 constexpr std::int64_t kMinGain = 10 * kNat;
 constexpr std::int64_t kGainPerChar = kNat / 4;
+// Of a longer line only this much is searched for a chain.
+constexpr std::size_t kSearchedPrefix = 4096;
 // How much worse than the text as it is the first step of a chain of two may leave it.
 constexpr std::int64_t kWorseFirstStep = 10 * kNat;
 // A chain of two misreadings is less likely than one.
@@ -311,6 +313,16 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
         LineSearch search(enc, line, original);
         for (const RepairResult::Undone& u : known) search.Only(u.chain);
         if (search.Best()) return std::move(search.Best());
+    }
+    // A long line: the chain is found on its start, then checked on the whole of it.
+    if (line.size() > kSearchedPrefix) {
+        const std::u32string_view start = line.substr(0, kSearchedPrefix);
+        LineSearch probe(enc, start, ScoreLine(start));
+        probe.All();
+        if (!probe.Best()) return std::nullopt;
+        LineSearch search(enc, line, original);
+        search.Only(probe.Best()->chain);
+        return std::move(search.Best());
     }
     LineSearch search(enc, line, original);
     search.All();

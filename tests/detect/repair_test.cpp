@@ -155,6 +155,15 @@ TEST(Repair, OnlyTheGarbledLinesOfAFile) {
     EXPECT_EQ(r.undone[0].lines + r.undone[1].lines, 2u);
 }
 
+TEST(Repair, ALongLineIsRepairedWhole) {
+    std::string line;
+    while (line.size() < 20000) line += "Очень длинная строка без конца, ";
+    const std::string garbled = MisreadChain(line, {{"UTF-8", "CP1251"}});
+    const RepairResult r = RepairText(U32(garbled));
+    EXPECT_EQ(ToUtf8(r.text), line);
+    EXPECT_EQ(r.lines_repaired, 1u);
+}
+
 TEST(Repair, FindGarblingNamesTheChainAndItsShare) {
     const std::string garbled =
         MisreadChain("Первая строка.\nВторая строка.\n", {{"UTF-8", "CP1251"}});
