@@ -1,18 +1,14 @@
 // Which regular file a name or a descriptor stands for: device and inode, links included.
 #pragma once
 
-#include <sys/types.h>
-
 #include <optional>
 #include <string>
 
+#include "fileio/file_identity.h"
+
 namespace perekod::cli {
 
-struct FileIdentity {
-    dev_t device;
-    ino_t inode;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
+using perekod::FileIdentity;
 
 // The identity of the regular file that `path` names (symbolic links followed); none when
 // it names no regular file.

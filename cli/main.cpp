@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/interrupt_cleanup.h"
+#include "cli/message_text.h"
 #include "cli/run.h"
 #include "cli/standard_streams.h"
 #include "engine/streams.h"
@@ -33,8 +34,11 @@ int main(int argc, char** argv) {
     } catch (const IoError& e) {
         if (status == cli::kExitSuccess) {
             const std::string text =
-                std::string("perekod-cli: standard output: ") + e.what() + "\n";
-            err.Write(AsBytes(text).data(), text.size());
+                std::string("perekod-cli: standard output: ") + cli::MessageOf(e) + "\n";
+            try {
+                err.Write(AsBytes(text).data(), text.size());
+            } catch (const IoError&) {  // nowhere left to say it
+            }
             status = cli::kExitFailure;
         }
     }

@@ -1,27 +1,82 @@
 #include "cli/output_file.h"
 
+#include <acl/libacl.h>
 #include <fcntl.h>
-#include <stdlib.h>
+#include <sys/acl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "cli/interrupt_cleanup.h"
+#include "cli/message_text.h"
+#include "fileio/fault_seam.h"
 #include "fileio/io_error.h"
 
 namespace perekod::cli {
 namespace {
 
-// A symbolic link is followed, so that the file it points to is replaced, not the link.
-std::string ResolveLink(const std::string& target) {
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
-    std::error_code error;
-    const std::filesystem::path resolved = std::filesystem::canonical(target, error);
-    return error ? target : resolved.string();
+bool g_named_temporary_files = false;
+
+[[noreturn]] void Fail(int error) {
+    throw IoError::FromErrno(error);
+}
+
+std::string ProcPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The descriptor that a name such as /dev/stdout or /proc/self/fd/3 stands for.
+std::optional<int> DescriptorNamed(const std::string& name) {
+    if (name == "/dev/stdin") return 0;
+    if (name == "/dev/stdout") return 1;
+    if (name == "/dev/stderr") return 2;
+    const std::string prefixes[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                    "/proc/" + std::to_string(::getpid()) + "/fd/"};
+    for (const std::string& prefix : prefixes) {
+        if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
+        return std::stoi(digits);
+    }
+    return std::nullopt;
+}
+
+// "dir/name" -> {"dir", "name"}; "name" -> {".", "name"}; "/name" -> {"/", "name"}.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+int OpenDirectory(const std::string& dir) {
+    const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) Fail(errno);
+    return fd;
+}
+
+std::string RandomName() {
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[6] = {};
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        const auto seed =
+            static_cast<unsigned long>(::getpid()) ^ reinterpret_cast<std::uintptr_t>(&bytes);
+        for (std::size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    }
+    std::string name = ".perekod-cli.";
+    for (unsigned char b : bytes) name += kLetters[b % (sizeof kLetters - 1)];
+    return name;
 }
 
 mode_t ModeForNewFile() {
@@ -30,65 +85,313 @@ mode_t ModeForNewFile() {
     return 0666 & ~mask;
 }
 
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+};
+
+// The owner and group of the old file, where permitted; returns those the new file has.
+Owner KeepOwner(int fd, const struct stat& old) {
+    Owner now{::geteuid(), ::getegid()};
+    if (old.st_uid == now.uid && old.st_gid == now.gid) return now;
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0) return {old.st_uid, old.st_gid};
+    if (old.st_gid != now.gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0)
+        now.gid = old.st_gid;
+    return now;
+}
+
+// The mode of the old file.  Where the owner or the group could not be kept, the set-id bit
+// goes and the new group gets no more than the others had.
+void KeepMode(int fd, const struct stat& old, Owner owner) {
+    mode_t mode = old.st_mode & 07777;
+    if (owner.uid != old.st_uid) mode &= ~static_cast<mode_t>(S_ISUID);
+    if (owner.gid != old.st_gid) {
+        const mode_t group = (mode >> 3) & mode & 07;
+        mode = (mode & ~static_cast<mode_t>(S_ISGID | 070)) | static_cast<mode_t>(group << 3);
+    }
+    if (::fchmod(fd, mode) != 0) { /* the private 0600 stays: narrower, never wider */
+    }
+}
+
+bool NotSupported(int error) {
+    return error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+struct AclFree {
+    void operator()(void* acl) const { ::acl_free(acl); }
+};
+using AclPtr = std::unique_ptr<std::remove_pointer_t<acl_t>, AclFree>;
+
+// The access ACL, also a plain one, so that a default ACL that the new file took from its
+// directory does not widen it.
+AclPtr AclOf(const std::string& via) {
+    acl_t acl = ::acl_get_file(via.c_str(), ACL_TYPE_ACCESS);
+    if (acl == nullptr && !NotSupported(errno)) Fail(errno);
+    return AclPtr(acl);
+}
+
+// Every extended attribute but the ACL's own (copied as the ACL).
+std::vector<std::pair<std::string, std::string>> AttributesOf(const std::string& via) {
+    std::vector<char> names;
+    for (;;) {
+        const ssize_t size = ::listxattr(via.c_str(), nullptr, 0);
+        if (size < 0) {
+            if (NotSupported(errno)) return {};
+            Fail(errno);
+        }
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::listxattr(via.c_str(), names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) Fail(errno);
+    }
+    std::vector<std::pair<std::string, std::string>> attributes;
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.data() + at) + 1) {
+        const std::string name = names.data() + at;
+        if (name == "system.posix_acl_access" || name == "system.posix_acl_default") continue;
+        std::string value;
+        for (;;) {
+            const ssize_t size = ::getxattr(via.c_str(), name.c_str(), nullptr, 0);
+            if (size < 0) Fail(errno);
+            value.resize(static_cast<std::size_t>(size));
+            const ssize_t got = ::getxattr(via.c_str(), name.c_str(), value.data(), value.size());
+            if (got >= 0) {
+                value.resize(static_cast<std::size_t>(got));
+                break;
+            }
+            if (errno != ERANGE) Fail(errno);
+        }
+        attributes.emplace_back(name, std::move(value));
+    }
+    return attributes;
+}
+
+// Gives the new file the old one's ACL and extended attributes; any that cannot be kept
+// fails the run, rather than leave a file open to more users than before.
+template <typename Old>
+void KeepAclAndAttributes(int fd, const Old& old) {
+    if (old.acl) {
+        const bool extended = ::acl_equiv_mode(old.acl.get(), nullptr) != 0;
+        if (::acl_set_fd(fd, old.acl.get()) != 0 && (extended || !NotSupported(errno))) Fail(errno);
+    }
+    for (const auto& [name, value] : old.attributes)
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) Fail(errno);
+}
+
 }  // namespace
 
-OutputFile::OutputFile(const std::string& target) : final_path_(ResolveLink(target)) {
+// What the replacement takes over from the old file, read before the new one exists.
+struct OutputFile::OldFile {
     struct stat st {};
-    const bool exists = ::stat(final_path_.c_str(), &st) == 0;
-    if (!exists && errno != ENOENT) throw IoError::FromErrno(errno);
-    if (exists && S_ISDIR(st.st_mode)) throw IoError::FromErrno(EISDIR);
-    if (exists && !S_ISREG(st.st_mode)) {
-        file_ = File::OpenWrite(final_path_, /*truncate=*/false);
+    AclPtr acl;  // none where the file system has no ACLs
+    std::vector<std::pair<std::string, std::string>> attributes;
+};
+
+void UseNamedTemporaryFiles(bool named) {
+    g_named_temporary_files = named;
+}
+
+OutputFile::OutputFile(const std::string& target) : target_(target) {
+    // A constructor that throws gets no destructor: what was made so far goes here.
+    try {
+        Open(target);
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+void OutputFile::Open(const std::string& target) {
+    if (const std::optional<int> fd = DescriptorNamed(target)) {
+        OpenDescriptor(*fd);
         return;
     }
-
-    std::string name = DirectoryPart(final_path_) + ".perekod-cli.XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    const int fd = ::mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) throw IoError::FromErrno(errno);
-    temp_path_ = buffer.data();
-    file_ = File(fd, temp_path_);
-    SetPendingTempFile(temp_path_);
-
-    // The replacement keeps the mode (and, where allowed, the owner) of the file it replaces;
-    // a new file gets the usual mode.  A file system that refuses either keeps mkstemp's
-    // private 0600, which is safe.
-    if (exists) {
-        if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-            if (::fchown(fd, st.st_uid, st.st_gid) != 0) { /* not permitted: keep ours */
-            }
-        }
-        if (::fchmod(fd, st.st_mode & 07777) != 0) { /* keep 0600 */
-        }
-    } else if (::fchmod(fd, ModeForNewFile()) != 0) { /* keep 0600 */
+    // The kernel follows a symbolic link here, with all its checks.
+    const int path_fd = ::open(target.c_str(), O_PATH | O_CLOEXEC);
+    if (path_fd < 0) {
+        const int error = errno;
+        if (error != ENOENT) Fail(error);
+        struct stat link {};
+        if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            throw DetailedIoError(kFileNotFound, ENOENT,
+                                  "not writing through a dangling symbolic link");
+        PrepareNewFile();
+        return;
     }
+    path_fd_ = path_fd;
+    struct stat st {};
+    if (::fstat(path_fd, &st) != 0) Fail(errno);
+    if (S_ISDIR(st.st_mode)) Fail(EISDIR);
+    if (S_ISREG(st.st_mode)) {
+        PrepareReplacement(path_fd);
+    } else {
+        OpenDirectly(path_fd);
+    }
+    ClosePath();
+}
+
+void OutputFile::ClosePath() noexcept {
+    if (path_fd_ >= 0) ::close(path_fd_);
+    path_fd_ = -1;
 }
 
 OutputFile::~OutputFile() {
     Discard();
 }
 
+void OutputFile::OpenDescriptor(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) Fail(errno);
+    if ((flags & O_ACCMODE) == O_RDONLY) Fail(EBADF);
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (copy < 0) Fail(errno);
+    file_ = File(copy, target_);
+}
+
+// A device, a FIFO or a socket: the very file the name led to, opened for writing.  Not
+// blocking: a FIFO without a reader fails at once (ENXIO) instead of hanging.
+void OutputFile::OpenDirectly(int path_fd) {
+    if (const int injected = InjectedError(FileOp::Open, target_)) Fail(injected);
+    int fd;
+    do {
+        fd = ::open(ProcPath(path_fd).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) Fail(errno);
+    file_ = File(fd, target_);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) Fail(errno);
+}
+
+void OutputFile::PrepareNewFile() {
+    const auto [dir, name] = SplitPath(target_);
+    if (name.empty()) Fail(EISDIR);  // "dir/": only a directory could have that name
+    dir_fd_ = OpenDirectory(dir);
+    final_name_ = name;
+    CreateTemporary(/*new_file=*/true);
+}
+
+void OutputFile::PrepareReplacement(int path_fd) {
+    OldFile old;
+    if (::fstat(path_fd, &old.st) != 0) Fail(errno);
+    // Where the kernel found the file; without it (no /proc, a file already deleted) there
+    // is no name to replace, and none is guessed.
+    const std::string via = ProcPath(path_fd);
+    std::vector<char> buffer(4096);
+    ssize_t length;
+    for (;;) {
+        length = ::readlink(via.c_str(), buffer.data(), buffer.size());
+        if (length < 0) Fail(errno);
+        if (static_cast<std::size_t>(length) < buffer.size()) break;
+        buffer.resize(buffer.size() * 2);
+    }
+    const std::string real(buffer.data(), static_cast<std::size_t>(length));
+    if (real.empty() || real[0] != '/' || old.st.st_nlink == 0) Fail(ENOENT);
+    old.acl = AclOf(via);
+    old.attributes = AttributesOf(via);
+    const auto [dir, name] = SplitPath(real);
+    dir_fd_ = OpenDirectory(dir);
+    // The directory must still hold the file under that name.
+    struct stat there {};
+    if (::fstatat(dir_fd_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+        there.st_dev != old.st.st_dev || there.st_ino != old.st.st_ino)
+        Fail(ENOENT);
+    final_name_ = name;
+    ClosePath();  // the output holds two descriptors at most: the directory and the file
+    CreateTemporary(/*new_file=*/false);
+    // The new file stays the user's alone while it is written; it takes the old one's owner,
+    // ACL and mode at the commit.
+    old_ = std::make_unique<OldFile>(std::move(old));
+}
+
+void OutputFile::TakeOverOldFile() {
+    if (new_file_mode_ && ::fchmod(file_.fd(), ModeForNewFile()) != 0) { /* keep 0600 */
+    }
+    if (!old_) return;
+    const Owner owner = KeepOwner(file_.fd(), old_->st);
+    KeepAclAndAttributes(file_.fd(), *old_);
+    // The ACL sets the permission bits too: the mode (set-id bits, a narrowed group) is last.
+    KeepMode(file_.fd(), old_->st, owner);
+}
+
+void OutputFile::CreateTemporary(bool new_file) {
+    if (!g_named_temporary_files) {
+        // A new file takes the usual mode (umask, a default ACL) as it would from `>`; a
+        // replacement starts private and takes the old file's mode and ACL.
+        const int fd =
+            ::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, new_file ? 0666 : 0600);
+        if (fd >= 0) {
+            file_ = File(fd, target_);
+            unnamed_ = true;
+            return;
+        }
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(errno);
+    }
+    for (int attempt = 0;; ++attempt) {
+        std::string name = RandomName();
+        const int fd = ::openat(dir_fd_, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            file_ = File(fd, target_);
+            temp_name_ = std::move(name);
+            SetPendingTempFile(dir_fd_, temp_name_);
+            break;
+        }
+        if (errno != EEXIST || attempt == 100) Fail(errno);
+    }
+    // A new file gets the usual mode at the commit; until then it is the user's alone.
+    new_file_mode_ = new_file;
+}
+
+// Gives the unnamed file a hidden name beside the target, for the rename.
+void OutputFile::NameTemporary() {
+    for (int attempt = 0;; ++attempt) {
+        std::string name = RandomName();
+        int result = ::linkat(AT_FDCWD, ProcPath(file_.fd()).c_str(), dir_fd_, name.c_str(),
+                              AT_SYMLINK_FOLLOW);
+        if (result != 0 && errno == ENOENT)  // no /proc: the call that needs a privilege
+            result = ::linkat(file_.fd(), "", dir_fd_, name.c_str(), AT_EMPTY_PATH);
+        if (result == 0) {
+            temp_name_ = std::move(name);
+            SetPendingTempFile(dir_fd_, temp_name_);
+            unnamed_ = false;
+            return;
+        }
+        if (errno != EEXIST || attempt == 100) Fail(errno);
+    }
+}
+
 void OutputFile::Commit() {
     try {
+        TakeOverOldFile();
+        if (dir_fd_ >= 0 && unnamed_) NameTemporary();
         file_.Close();
-        if (!temp_path_.empty() && ::rename(temp_path_.c_str(), final_path_.c_str()) != 0)
-            throw IoError::FromErrno(errno);
+        if (dir_fd_ >= 0 &&
+            ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, final_name_.c_str()) != 0)
+            Fail(errno);
     } catch (...) {
         Discard();
         throw;
     }
-    temp_path_.clear();
+    temp_name_.clear();
     ClearPendingTempFile();
+    Discard();
 }
 
 void OutputFile::Discard() noexcept {
-    file_ = File();  // closes quietly
-    if (!temp_path_.empty()) {
-        RemoveFileQuietly(temp_path_);
-        temp_path_.clear();
+    file_ = File();  // closes quietly; an unnamed file is gone with it
+    if (!temp_name_.empty()) {
+        ::unlinkat(dir_fd_, temp_name_.c_str(), 0);
+        temp_name_.clear();
         ClearPendingTempFile();
     }
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+    dir_fd_ = -1;
+    unnamed_ = false;
+    new_file_mode_ = false;
+    old_.reset();
+    ClosePath();
 }
 
 }  // namespace perekod::cli

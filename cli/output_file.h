@@ -1,9 +1,21 @@
-// The output named with -o.  A regular file (or a name that does not exist yet) is written
-// through a temporary file in the same directory and replaced by it only when the whole run
-// succeeded, so a failed run leaves no partial output and an existing file untouched.  A
-// device or a pipe (/dev/null, /dev/full, a FIFO) cannot be replaced and is written directly.
+// The output named with -o.
+//
+// A regular file is replaced: the result is written into an unnamed file (O_TMPFILE) in the
+// directory of the real file and given the file's name only when the whole run succeeded, so
+// a failed or killed run leaves nothing behind and the old file untouched.  The name is
+// resolved by the kernel, never by the tool (so fs.protected_symlinks and every other check
+// of the kernel applies), and the file put in its place keeps the old one's owner (where
+// permitted), mode, ACL and extended attributes.  Where the file system has no unnamed files
+// a hidden ".perekod-cli.XXXXXX" stands in, removed on failure and on every catchable signal.
+//
+// A name that does not exist yet is created in the same way.  A dangling symbolic link is
+// refused (as cp does): the tool writes through no link to a file that is not there.  A
+// device or a pipe (/dev/null, /dev/full, a FIFO) cannot be replaced and is written directly,
+// and so is a name of an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N): the
+// descriptor itself, at its offset and with its flags (an appending log stays appended).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "fileio/file_io.h"
@@ -14,7 +26,7 @@ namespace perekod::cli {
 class OutputFile {
   public:
     // Prepares the output; throws IoError when it cannot (a directory in the way, a missing
-    // or read-only directory, ...).
+    // or read-only directory, an ACL that cannot be kept, ...).
     explicit OutputFile(const std::string& target);
     ~OutputFile();  // discards what was not committed
     OutputFile(const OutputFile&) = delete;
@@ -24,17 +36,36 @@ class OutputFile {
 
     // Finishes the output: closes it and puts it in the target's place.  Throws IoError.
     void Commit();
-    // Drops the output: the temporary file goes, the target stays as it was.
+    // Drops the output: the new file goes, the target stays as it was.
     void Discard() noexcept;
 
-    // The temporary file's name; empty when the target is written directly.
-    const std::string& temp_path() const { return temp_path_; }
-
   private:
-    std::string final_path_;  // the target, symbolic links resolved: the file to replace
-    std::string temp_path_;
+    void Open(const std::string& target);
+    void OpenDescriptor(int fd);
+    void OpenDirectly(int path_fd);
+    void PrepareNewFile();
+    void PrepareReplacement(int path_fd);
+    void CreateTemporary(bool new_file);
+    void NameTemporary();
+    void ClosePath() noexcept;
+    void TakeOverOldFile();
+
+    struct OldFile;
+    std::unique_ptr<OldFile> old_;  // what a replacement takes over from the old file
+
+    std::string target_;          // as the user named it: messages and the fault seam
+    int path_fd_ = -1;            // the target as the kernel found it (O_PATH), while preparing
+    int dir_fd_ = -1;             // the directory that gets the result; -1: written directly
+    std::string final_name_;      // the result's name in it
+    std::string temp_name_;       // the named temporary file in it, while there is one
+    bool unnamed_ = false;        // file_ is an unnamed file, not linked yet
+    bool new_file_mode_ = false;  // a named stand-in for a new file: the usual mode at commit
     File file_;
     FileSink sink_{file_};
 };
+
+// Makes the output use named temporary files, as on a file system without unnamed ones
+// (tests reach that path with it).
+void UseNamedTemporaryFiles(bool named);
 
 }  // namespace perekod::cli

@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "cli/message_text.h"
 #include "cli/output_file.h"
 #include "fileio/io_error.h"
 #include "perekod_version.h"
@@ -62,7 +63,7 @@ class Recoder {
             try {
                 file.emplace(*options_.output);
             } catch (const IoError& e) {
-                Complain(console_.err, OutputName(), e.what());
+                Complain(console_.err, OutputName(), MessageOf(e));
                 return kExitFailure;
             }
             target = &file->sink();
@@ -79,7 +80,7 @@ class Recoder {
             try {
                 file->Commit();
             } catch (const IoError& e) {
-                Complain(console_.err, OutputName(), e.what());
+                Complain(console_.err, OutputName(), MessageOf(e));
                 return kExitFailure;
             }
         }
@@ -87,9 +88,9 @@ class Recoder {
     }
 
   private:
-    std::string_view OutputName() const {
-        return options_.output.has_value() ? std::string_view(*options_.output)
-                                           : kStandardOutputName;
+    std::string OutputName() const {
+        return options_.output.has_value() ? QuotedName(*options_.output)
+                                           : std::string(kStandardOutputName);
     }
 
     // Recoding into one of the inputs would destroy it: refuse before anything is written.
@@ -108,8 +109,8 @@ class Recoder {
         return true;
     }
 
-    static std::string_view InputName(const std::string& input) {
-        return input == kStandardInput ? kStandardInputName : std::string_view(input);
+    static std::string InputName(const std::string& input) {
+        return input == kStandardInput ? std::string(kStandardInputName) : QuotedName(input);
     }
 
     Outcome RecodeInput(const std::string& input, WatchedSink& sink) {
@@ -129,10 +130,10 @@ class Recoder {
             return Outcome::Done;
         } catch (const IoError& e) {
             if (sink.failed()) {
-                Complain(console_.err, OutputName(), e.what());
+                Complain(console_.err, OutputName(), MessageOf(e));
                 return Outcome::OutputFailed;
             }
-            Complain(console_.err, InputName(input), e.what());
+            Complain(console_.err, InputName(input), MessageOf(e));
             return Outcome::InputFailed;
         }
     }
@@ -149,7 +150,7 @@ int Print(Console& console, const std::string& text) {
         console.out.Write(AsBytes(text).data(), text.size());
         return kExitSuccess;
     } catch (const IoError& e) {
-        Complain(console.err, kStandardOutputName, e.what());
+        Complain(console.err, kStandardOutputName, MessageOf(e));
         return kExitFailure;
     }
 }

@@ -63,6 +63,42 @@ File File::OpenReadOrThrow(const std::string& path) {
     return f;
 }
 
+File File::CreateFresh(const std::string& path) {
+    if (int injected = InjectedError(FileOp::Open, path)) throw IoError::FromErrno(injected);
+    // O_EXCL with O_NOFOLLOW: a name planted between the removal and the creation (a
+    // symbolic link to another file among them) fails the creation instead of taking it.
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const int fd = ::open(
+            path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd >= 0) return File(fd, path);
+        if (errno == EINTR) continue;
+        if (errno != EEXIST) throw IoError::FromErrno(errno);
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            throw IoError::FromErrno(EISDIR);
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw IoError::FromErrno(errno);
+    }
+    throw IoError::FromErrno(EEXIST);
+}
+
+int File::OpenReadExact(const std::string& path, const FileIdentity& expected, File& out) {
+    int fd = -1;
+    if (int error = OpenFd(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, fd))
+        return error == ELOOP ? ENOENT : error;
+    File file(fd, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    // Another user's file is never the one expected, even where it got the inode number
+    // that the expected file had before it was removed.
+    if (!S_ISREG(st.st_mode) || FileIdentity{st.st_dev, st.st_ino} != expected ||
+        st.st_uid != ::geteuid())
+        return ENOENT;
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
+    out = std::move(file);
+    return 0;
+}
+
 File File::OpenWrite(const std::string& path, bool truncate) {
     // Not blocking: a FIFO with no reader fails at once (ENXIO) instead of hanging.
     int fd = -1;
@@ -118,6 +154,11 @@ bool File::SameFileAs(const File& other) const {
 bool File::IsRegular() const {
     return S_ISREG(StatOf(fd_).st_mode);
 }
+FileIdentity File::Identity() const {
+    const struct stat st = StatOf(fd_);
+    return {st.st_dev, st.st_ino};
+}
+
 bool File::IsDirectory() const {
     return S_ISDIR(StatOf(fd_).st_mode);
 }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/line_string.h"
+#include "fileio/file_identity.h"
 
 namespace perekod {
 
@@ -28,6 +29,14 @@ class File {
     static File OpenReadOrThrow(const std::string& path);
     // Creates a file, or opens an existing one, for writing.  `truncate` cuts it to 0 bytes.
     static File OpenWrite(const std::string& path, bool truncate = true);
+    // Creates the file afresh for writing, readable by the user alone (0600).  Whatever had
+    // the name before (a file, a symbolic link, a FIFO) is removed, never written through;
+    // a directory in the way fails (EISDIR).  The fault seam sees this as one open step.
+    static File CreateFresh(const std::string& path);
+    // Opens the named file for reading only when it is still the regular file `expected`
+    // names, and the user's own, not following a symbolic link: anything else reads as gone
+    // (ENOENT).
+    static int OpenReadExact(const std::string& path, const FileIdentity& expected, File& out);
 
     bool is_open() const { return fd_ >= 0; }
     int fd() const { return fd_; }
@@ -46,6 +55,7 @@ class File {
     // Whether the two open files are one and the same (device and inode).
     bool SameFileAs(const File& other) const;
     bool IsRegular() const;
+    FileIdentity Identity() const;
     bool IsDirectory() const;
 
     // Closes the file and reports a failed close.

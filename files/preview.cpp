@@ -8,6 +8,7 @@
 #include "engine/line_reader.h"
 #include "fileio/file_io.h"
 #include "fileio/file_streams.h"
+#include "fileio/io_error.h"
 #include "files/app_cursor.h"
 #include "widgets/message_boxes.h"
 #include "widgets/text_pane.h"
@@ -17,6 +18,22 @@ namespace {
 
 QString Quoted(const std::string& name) {
     return QLatin1Char('"') + QFile::decodeName(QByteArray::fromStdString(name)) + QLatin1Char('"');
+}
+
+// Opens the file for reading: by name, or only when it is the `expected` one.
+int OpenForPreview(const std::string& name, const FileIdentity* expected, File& out) {
+    return expected != nullptr ? File::OpenReadExact(name, *expected, out)
+                               : File::OpenRead(name, out);
+}
+
+std::int32_t LengthOf(const std::string& name, const FileIdentity* expected) {
+    File file;
+    if (OpenForPreview(name, expected, file) != 0) return -1;
+    if (!file.IsRegular()) return -1;
+    const std::int64_t size = file.Size();
+    file.Close();
+    constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(size < kLargest ? size : kLargest);
 }
 
 // Hands each line, cut to its first kPreviewLineLength bytes, to the pane.
@@ -40,9 +57,9 @@ class PaneLineSink final : public LineSink {
 
 // The line-by-line path: whatever ends the reading, the file is closed, the cursor put back
 // and the user told that the file is too large, before an error goes on.
-void ShowLineByLine(PaneLines& pane, const std::string& name) {
+void ShowLineByLine(PaneLines& pane, const std::string& name, const FileIdentity* expected) {
     File file;
-    if (File::OpenRead(name, file) != 0) {
+    if (OpenForPreview(name, expected, file) != 0) {
         ShowMessage(QStringLiteral("Файл ") + Quoted(name) + QStringLiteral(" НЕ существует !?"));
         return;
     }
@@ -72,34 +89,34 @@ void ShowLineByLine(PaneLines& pane, const std::string& name) {
 }  // namespace
 
 std::int32_t GetFileLength(const std::string& name) {
-    File file;
-    if (File::OpenRead(name, file) != 0) return -1;
-    if (!file.IsRegular()) return -1;
-    const std::int64_t size = file.Size();
-    file.Close();
-    constexpr std::int64_t kLargest = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(size < kLargest ? size : kLargest);
+    return LengthOf(name, nullptr);
 }
 
-void ShowFileInPane(PaneLines& pane, QLabel& label, const std::string& name,
-                    WholeLoadCursor cursor) {
+void ShowFileInPane(PaneLines& pane, QLabel& label, const std::string& name, WholeLoadCursor cursor,
+                    const FileIdentity* expected) {
     pane.Clear();
     label.setText(QFile::decodeName(QByteArray::fromStdString(name)));
-    const std::int32_t size = GetFileLength(name);
+    const std::int32_t size = LengthOf(name, expected);
     if (size <= 0) {
         ShowMessage(QStringLiteral("Файл ") + Quoted(name) + QStringLiteral(" пуст !?"));
         return;
     }
     if (size < kPreviewLimit) {
+        const auto load = [&] {
+            File file;
+            if (const int error = OpenForPreview(name, expected, file))
+                throw IoError::FromErrno(error);
+            pane.LoadFromFile(file);
+        };
         if (cursor == WholeLoadCursor::Busy) {
             BusyScope busy(InstalledBusyCursor());
-            pane.LoadFromFile(name);
+            load();
         } else {
-            pane.LoadFromFile(name);
+            load();
         }
         return;
     }
-    ShowLineByLine(pane, name);
+    ShowLineByLine(pane, name, expected);
 }
 
 }  // namespace perekod

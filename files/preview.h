@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fileio/file_identity.h"
+
 class QLabel;
 
 namespace perekod {
@@ -24,8 +26,9 @@ enum class WholeLoadCursor { Busy, Unchanged };
 
 // Clears the pane, names the file in the label and shows the file, with the messages that a
 // missing, empty or large file brings.  A read error or a line that the pane refuses ends it
-// with that error, after the large-file messages.
-void ShowFileInPane(PaneLines& pane, QLabel& label, const std::string& name,
-                    WholeLoadCursor cursor);
+// with that error, after the large-file messages.  With `expected`, the name is opened only
+// when it is that file (File::OpenReadExact); any other reads as missing.
+void ShowFileInPane(PaneLines& pane, QLabel& label, const std::string& name, WholeLoadCursor cursor,
+                    const FileIdentity* expected = nullptr);
 
 }  // namespace perekod

@@ -7,7 +7,17 @@
 namespace perekod {
 
 bool RecodeFile(const std::string& source_name, ConversionMode mode) {
-    return RecodeFileInto(source_name, WorkFileName(), ConversionOf(mode), InstalledBusyCursor());
+    std::optional<FileIdentity> created;
+    try {
+        const bool done = RecodeFileInto(source_name, WorkFileName(), ConversionOf(mode),
+                                         InstalledBusyCursor(), &created);
+        if (done) RememberWorkFile(created);
+        return done;
+    } catch (...) {
+        // A recode that failed half-way leaves its own work file, as the save then copies.
+        if (created.has_value()) RememberWorkFile(created);
+        throw;
+    }
 }
 
 }  // namespace perekod

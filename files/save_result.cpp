@@ -33,8 +33,14 @@ bool FileFound(const std::string& name) {
 }
 
 bool CopyFileRaw(const std::string& source, const std::string& dest) {
+    return CopyFileRaw(source, dest, nullptr);
+}
+
+bool CopyFileRaw(const std::string& source, const std::string& dest, const FileIdentity* expected) {
     File in;
-    if (File::OpenRead(source, in) != 0) return false;
+    const int error = expected != nullptr ? File::OpenReadExact(source, *expected, in)
+                                          : File::OpenRead(source, in);
+    if (error != 0) return false;
     // Creating the destination would empty the source before it is read.
     if (IsSameFile(in, dest)) return false;
     File out = File::OpenWrite(dest, /*truncate=*/true);
@@ -70,7 +76,10 @@ void SaveResult(SaveDialog& dialog) {
     }
     if (!proceed) return;
     const std::string work = WorkFileName();
-    if (CopyFileRaw(work, dest)) {
+    const std::optional<FileIdentity>& written = WrittenWorkFile();
+    // Nothing written by this program yet: no file can be the work file.
+    constexpr FileIdentity kNone{0, 0};
+    if (CopyFileRaw(work, dest, written.has_value() ? &*written : &kNone)) {
         ShowMessage(QStringLiteral("Готово"));
     } else {
         ShowMessage(QStringLiteral("НЕ удачное копирование : ") + Quoted(work) +

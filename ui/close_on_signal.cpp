@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -37,7 +39,16 @@ void CloseOnTerminationSignals(QWidget& window) {
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [target] {
         char byte = 0;
         [[maybe_unused]] const ssize_t ignored = ::read(g_signal_pipe[0], &byte, 1);
+        // A command waiting in a box or dialog holds the program in that box's own event
+        // loop: each is rejected (as Esc would), then the window closes (WorkFile goes with
+        // it), then every event loop ends, the main one with 0.  exit() also makes any box
+        // the unwinding command opens return at once.
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QDialog*>(widget);
+            if (dialog != nullptr && dialog->isVisible()) dialog->reject();
+        }
         if (target) target->close();
+        QCoreApplication::exit(0);
     });
 }
 

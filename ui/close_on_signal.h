@@ -1,5 +1,6 @@
-// The desktop ends a session by asking its programs to terminate (SIGTERM, SIGHUP); the main
-// window then closes as by its close command, so that WorkFile goes with it.
+// The desktop ends a session by asking its programs to terminate (SIGTERM, SIGHUP); every
+// open box and dialog is then dismissed, the main window closes as by its close command, so
+// that WorkFile goes with it, and the program ends with exit code 0.
 #pragma once
 
 class QWidget;
@@ -10,7 +11,8 @@ namespace perekod {
 // waits for it.
 void CatchTerminationSignals();
 
-// Closes `window`, from the event loop, on a caught signal.
+// On a caught signal, from the event loop: rejects the open dialogs, closes `window` and
+// ends the application's event loops (QCoreApplication::exit(0)).
 void CloseOnTerminationSignals(QWidget& window);
 
 }  // namespace perekod

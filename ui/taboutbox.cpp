@@ -1,9 +1,9 @@
 #include "ui/taboutbox.h"
 
-#include <QFont>
 #include <QPainter>
 #include <QPixmap>
 
+#include "widgets/frame_placement.h"
 #include "widgets/program_font.h"
 
 namespace perekod {
@@ -35,20 +35,13 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
                        static_cast<QWidget*>(AuthorLine), static_cast<QWidget*>(Comments),
                        static_cast<QWidget*>(OKButton)})
         ApplyBoldCaptionFont(*w);
-    // The contact line and its bold grey shadow one pixel to the right: in a fixed-pitch
-    // face bold and regular letters are equally wide, so the two copies line up.
-    QFont contact(QStringLiteral("monospace"));
-    contact.setStyleHint(QFont::TypeWriter);
-    contact.setPixelSize(13);
-    ContactLine->setFont(contact);
-    contact.setBold(true);
-    ContactLineShadow->setFont(contact);
-    ContactLineShadow->raise();  // painted over the contact line
+    // The contact line keeps the dialog's font; its grey shadow is painted in the same face.
     // These labels take the size of their text, in whatever face the desktop gives.
-    for (QLabel* label : {ProductName, Version, ContactLine, ContactLineShadow})
+    for (QLabel* label : {ProductName, Version, static_cast<QLabel*>(ContactLine)})
         label->adjustSize();
     OKButton->setIcon(CheckMarkIcon());
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    CentreOnScreenWhenShown(*this);
 }
 
 void TAboutBox::showEvent(QShowEvent* event) {

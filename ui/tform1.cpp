@@ -11,6 +11,7 @@
 #include "files/work_file.h"
 #include "ui/taboutbox.h"
 #include "widgets/error_report.h"
+#include "widgets/frame_placement.h"
 #include "widgets/message_boxes.h"
 #include "widgets/program_font.h"
 
@@ -71,20 +72,19 @@ void TForm1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange) return;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
-    // The first restore from maximised, after Qt has put back normal bounds of its own.
+    // The first restore from maximised, whatever normal bounds Qt or the desktop put back.
     if (!fitted_on_restore_ && change->oldState().testFlag(Qt::WindowMaximized) &&
         windowState() == Qt::WindowNoState) {
         fitted_on_restore_ = true;
-        QMetaObject::invokeMethod(this, &TForm1::FitRestoredFrame, Qt::QueuedConnection);
+        FitRestoredFrame();
     }
 }
 
-// The bounds are those of the outer frame; Qt places the client area, whose size is the
-// frame's less the desktop's decorations, known only once the window is on screen.
+// The bounds are those of the outer frame.  Its margins are the restored frame's only once the
+// desktop has redecorated the window, some time after the state change: the frame is kept on
+// the bounds until it rests there.
 void TForm1::FitRestoredFrame() {
-    const QSize decorations = frameGeometry().size() - geometry().size();
-    resize(kRestoredFrame.size() - decorations);
-    move(kRestoredFrame.topLeft());
+    KeepFrameOn(*this, [](const QWidget&, QSize) { return kRestoredFrame; });
 }
 
 void TForm1::KOI8R1Click() {
@@ -121,7 +121,11 @@ void TForm1::OpenCommand() {
     Memo2->Lines().Clear();
     Label4->clear();
     ShowSourceFile();
-    RemoveFileQuietly(WorkFileName());
+    // A left-over work file chosen as the source stays: the recode then refuses it.
+    if (!IsWorkFile(FileNameBytes(OD1.FileName))) {
+        RemoveFileQuietly(WorkFileName());
+        RememberWorkFile(std::nullopt);
+    }
 }
 
 void TForm1::RecodeCommand() {
@@ -137,7 +141,11 @@ void TForm1::ShowSourceFile() {
 }
 
 void TForm1::ShowResultFile() {
-    ShowFileInPane(Memo2->Lines(), *Label4, WorkFileName(), WholeLoadCursor::Unchanged);
+    // Only the work file this program wrote; another in its place reads as missing.
+    constexpr FileIdentity kNone{0, 0};
+    const std::optional<FileIdentity>& written = WrittenWorkFile();
+    ShowFileInPane(Memo2->Lines(), *Label4, WorkFileName(), WholeLoadCursor::Unchanged,
+                   written.has_value() ? &*written : &kNone);
 }
 
 }  // namespace perekod

@@ -1,9 +1,9 @@
 #include "ui/work_dir.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <cerrno>
@@ -40,16 +40,33 @@ bool CanCreateFilesIn(const std::string& dir) {
     return true;
 }
 
+bool IsPrivateDirectory(const std::string& dir) {
+    struct stat st {};
+    if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) return false;
+    // With an ACL the group bits are its mask: a named user or group that may write shows
+    // there too.
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 std::string UserDataDir() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QString dir = base + QStringLiteral("/perekod");
-    QDir().mkpath(dir);
-    return QFile::encodeName(dir).toStdString() + "/";
+    const std::string dir = QFile::encodeName(base + QStringLiteral("/perekod")).toStdString();
+    // Each missing level is made private, as the XDG base directory rules ask.
+    for (std::size_t slash = dir.find('/', 1);; slash = dir.find('/', slash + 1)) {
+        ::mkdir(dir.substr(0, slash).c_str(), 0700);
+        if (slash == std::string::npos) break;
+    }
+    // One made before by a version that did not make it private.
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) == 0 && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0)
+        ::chmod(dir.c_str(), 0700);
+    return dir + "/";
 }
 
 std::string ChooseWorkDir(const std::string& exe_path) {
     const std::string beside = DirectoryPart(exe_path);
-    if (CanCreateFilesIn(beside)) return beside;
+    if (IsPrivateDirectory(beside) && CanCreateFilesIn(beside)) return beside;
     return UserDataDir();
 }
 

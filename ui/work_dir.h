@@ -1,5 +1,6 @@
-// Where WorkFile lives: next to the executable, or, where the program may not create files
-// (a copy installed in a system directory), in the user's own data directory.
+// Where WorkFile lives: next to the executable where that directory is the user's own (or
+// root's) and nobody else may write to it, else (a copy installed in a system directory, a
+// group-writable folder) in the user's own data directory, which nobody else may enter.
 #pragma once
 
 #include <string>
@@ -14,7 +15,10 @@ std::string ExecutablePath();
 // Whether a file can be created in the directory.  Leaves nothing behind.
 bool CanCreateFilesIn(const std::string& dir);
 
-// The user's data directory for the program, ending with "/", created when missing.
+// Whether the directory belongs to the user or to root and nobody else may write to it.
+bool IsPrivateDirectory(const std::string& dir);
+
+// The user's data directory for the program, ending with "/", created (0700) when missing.
 std::string UserDataDir();
 
 // The directory for WorkFile, ending with "/", for an executable at `exe_path`.

@@ -29,6 +29,10 @@ void PaneLines::Clear() {
 
 void PaneLines::LoadFromFile(const std::string& path) {
     File file = File::OpenReadOrThrow(path);
+    LoadFromFile(file);
+}
+
+void PaneLines::LoadFromFile(File& file) {
     std::vector<byte> bytes;
     std::vector<byte> block(64 * 1024);
     for (std::size_t got; (got = file.Read(block.data(), block.size())) != 0;)
@@ -87,6 +91,9 @@ void PaneLines::Flush() {
 
 TextPane::TextPane(QWidget* parent) : QPlainTextEdit(parent), lines_(*this) {
     setReadOnly(true);
+    // Read-only, but with a caret, as any read-only text box: the keyboard moves and selects
+    // (Ctrl+Home, Ctrl+End, Shift+arrows), Ctrl+C copies, Ctrl+A selects all.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -10,6 +10,8 @@
 
 namespace perekod {
 
+class File;
+
 // What one pane takes.  Every line costs its characters and one for its line break.  The
 // figures keep a full pane quick to fill and two full panes well inside the program's memory
 // budget (see the README); the limit on lines bounds the per-line cost of the text document.
@@ -34,6 +36,8 @@ class PaneLines {
     // the text ends at the first NUL.  File errors throw IoError; a text larger than the pane
     // throws PaneFullError.
     void LoadFromFile(const std::string& path);
+    // The same for a file already open, which it reads to the end and closes.
+    void LoadFromFile(File& file);
     void LoadFromBytes(Bytes bytes);
 
     // Appends a line after the last one.  The line is held back and reaches the widget with

@@ -66,6 +66,18 @@ class BinaryTest : public ::testing::Test {
     ScratchDir dir_;
 };
 
+// How many descriptors of the process lead into the directory (the directory itself not).
+std::size_t OpenFilesIn(pid_t pid, const std::string& dir) {
+    std::size_t count = 0;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+    for (const std::string& fd : DirEntries(fds)) {
+        char target[4096];
+        const ssize_t n = ::readlink((fds + fd).c_str(), target, sizeof target);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)).rfind(dir, 0) == 0) ++count;
+    }
+    return count;
+}
+
 TEST_F(BinaryTest, EveryDirectionBetweenCodePagesMovesExactlyTheLetters) {
     const std::string input = File("every-byte.txt", testing::EveryByteLine());
     for (const Direction& d : kDirections) {
@@ -188,9 +200,11 @@ TEST_F(BinaryTest, AnInterruptedRunLeavesNoTemporaryFile) {
     // The output is prepared first; then the tool waits for the pipe's writer.
     const pid_t pid = Start({"-f", "win", "-t", "koi", "-o", target, dir_ / "fifo"}, "/dev/null",
                             "/dev/null", dir_ / "err");
-    for (int i = 0; i < 500 && DirEntries(dir_.path()).size() < 4; ++i)
+    // The new content goes to a file without a name: it shows among the descriptors only.
+    for (int i = 0; i < 500 && OpenFilesIn(pid, dir_.path()) < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(DirEntries(dir_.path()).size(), 4u) << "no temporary file appeared";
+    EXPECT_EQ(OpenFilesIn(pid, dir_.path()), 2u) << "the output was not prepared";
+    EXPECT_EQ(DirEntries(dir_.path()), (std::set<std::string>{"err", "fifo", "target.txt"}));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid), 128 + SIGTERM);
     EXPECT_EQ(DirEntries(dir_.path()), (std::set<std::string>{"err", "fifo", "target.txt"}));

@@ -90,7 +90,7 @@ TEST(RunCli, AFailedInputIsReportedAndTheOthersAreStillRecoded) {
     EXPECT_EQ(r.status, kExitFailure);
     EXPECT_EQ(r.out, "a\r\nb\r\n");
     EXPECT_EQ(r.err, "perekod-cli: " + dir / "missing" + ": File not found\n" +
-                         "perekod-cli: " + dir / "sub" + ": File access denied\n");
+                         "perekod-cli: " + dir / "sub" + ": File access denied (Is a directory)\n");
 }
 
 TEST(RunCli, OwnTextsGoToStandardOutput) {
@@ -208,9 +208,15 @@ TEST_F(OutputFileTest, AFailureMidRunLeavesTheTargetUntouched) {
         const char* message;
     } cases[] = {
         {"second write: disk full", {FileOp::Write, "", 2, ENOSPC}, true, "Disk full"},
-        {"fifth write: I/O error", {FileOp::Write, "", 5, EIO}, true, "I/O error 1005"},
+        {"fifth write: I/O error",
+         {FileOp::Write, "", 5, EIO},
+         true,
+         "I/O error 1005 (Input/output error)"},
         {"closing the output", {FileOp::Close, "", 2, EDQUOT}, true, "Disk full"},
-        {"reading the input", {FileOp::Read, "", 3, EIO}, false, "I/O error 1005"},
+        {"reading the input",
+         {FileOp::Read, "", 3, EIO},
+         false,
+         "I/O error 1005 (Input/output error)"},
     };
     WriteFileBytes(target_, "the old result\r\n");
     const auto before = FingerprintOf(target_);

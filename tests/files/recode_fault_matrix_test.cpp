@@ -111,11 +111,6 @@ const Row kRows[] = {
              s.skip = "remounting read-only is not permitted here";
          return PlainSource(s);
      }},
-    {"CreateTheWorkFileENXIO", "create the work file: ENXIO (a FIFO nobody reads)", "Invalid drive",
-     [](Scene& s) {
-         ::mkfifo(WorkFileName().c_str(), 0644);
-         return PlainSource(s);
-     }},
     {"CreateTheWorkFileEMFILE", "create the work file: EMFILE", "Too many open files",
      [](Scene& s) { return PlainSource(s); },
      [](const std::string& s) {
@@ -143,11 +138,6 @@ const Row kRows[] = {
      },
      [](const std::string& s) { RecodeFile(s, WinToKoi); },
      [] { EXPECT_EQ(ReadFileBytes(WorkFileName()), "precious"); }},
-    {"WriteTheWorkFileENOSPCDevice", "write the work file: ENOSPC (/dev/full)", "Disk full",
-     [](Scene& s) {
-         ::symlink("/dev/full", WorkFileName().c_str());
-         return PlainSource(s);
-     }},
     {"WriteTheWorkFileENOSPCFileSystem",
      "write the work file: ENOSPC (a full file system keeps what was written)", "Disk full",
      [](Scene& s) {

@@ -89,8 +89,25 @@ TEST_F(RecodeFileTest, LongFileNamesAreUsedWhole) {
 }
 
 // The failures of the pass (a directory in the way of the work file, an immutable one, a
-// read-only or full file system, a full device, the work file as its own source) are rows of
-// the recode fault matrix.
+// read-only or full file system, the work file as its own source) are rows of the recode
+// fault matrix.
+
+// The work file is made afresh: a link or a FIFO at its name goes, nothing is written
+// through it.
+TEST_F(RecodeFileTest, WhateverHoldsTheWorkFileNameIsReplacedNotWrittenThrough) {
+    ASSERT_EQ(::symlink("/dev/full", WorkFileName().c_str()), 0);
+    EXPECT_TRUE(RecodeFile(Source("abc"), WinToKoi));
+    struct stat st {};
+    ASSERT_EQ(::lstat(WorkFileName().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFileBytes(WorkFileName()), "abc\r\n");
+
+    ASSERT_EQ(::unlink(WorkFileName().c_str()), 0);
+    ASSERT_EQ(::mkfifo(WorkFileName().c_str(), 0644), 0);
+    EXPECT_TRUE(RecodeFile(Source("fifo"), WinToKoi));
+    EXPECT_EQ(ReadFileBytes(WorkFileName()), "fifo\r\n");
+}
 
 }  // namespace
 }  // namespace perekod

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "tests/support/gui/gui_fixture.h"
+#include "ui/instance_lock.h"
 #include "ui/work_dir.h"
 
 using namespace perekod;
@@ -49,10 +50,11 @@ class Installed {
     ScratchDir dir_;
 };
 
-// The process holding a flock on the directory, from /proc/locks (looking does not take it).
+// The process holding the instance lock of the work directory: a flock on its lock file,
+// from /proc/locks (looking does not take it).
 qint64 LockHolder(const std::string& dir) {
     struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) return 0;
+    if (::stat(LockFilePath(dir).c_str(), &st) != 0) return 0;
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly)) return 0;
     const QString inode = QStringLiteral(":%1").arg(st.st_ino);
@@ -70,7 +72,11 @@ qint64 LockHolder(const std::string& dir) {
 class StartupTest : public QObject {
     Q_OBJECT
 
+    // The lock files of the started programs go to a runtime directory of the test's own.
+    ScratchDir runtime_;
+
   private slots:
+    void initTestCase() { qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime_.path())); }
     void cleanup() { QApplication::closeAllWindows(); }
 
     void second_instance_ends_at_once() {

@@ -177,17 +177,18 @@ const Row kRows[] = {
     {"InputTooManyOpenFiles", "open input", EMFILE, "Too many open files",
      [](Scene& s) -> std::string {
          if (kSanitized) return kSanitizerNeedsDescriptors;
-         // 0, 1, 2 and the temporary output: the input finds no descriptor left.
-         s.shell = "ulimit -n 4";
+         // 0, 1, 2 and the output (its directory and the new file): the input finds no
+         // descriptor left.
+         s.shell = "ulimit -n 5";
          s.args = {"-o", s.Target(s.dir / "out.txt"), s.input};
          s.name = s.input;
          return "";
      }},
     {"InputTooManyOpenFilesInProcess", "open input", EMFILE, "Too many open files",
      [](Scene& s) -> std::string {
-         // As above, in a forked copy of this process: one descriptor left, which the
-         // temporary output takes.
-         s.free_descriptors = 1;
+         // As above, in a forked copy of this process: two descriptors left, which the
+         // output takes (its directory and the new file).
+         s.free_descriptors = 2;
          s.args = {"-o", s.Target(s.dir / "out.txt"), s.input};
          s.name = s.input;
          return "";
@@ -198,21 +199,22 @@ const Row kRows[] = {
          s.args = {s.input, s.name, "-o", s.Target(s.dir / "out.txt")};
          return DriverlessDevice(s.name);
      }},
-    {"InputIsADirectory", "read input", EISDIR, "File access denied",
+    {"InputIsADirectory", "read input", EISDIR, "File access denied (Is a directory)",
      [](Scene& s) -> std::string {
          ::mkdir((s.dir / "sub").c_str(), 0755);
          s.name = s.dir / "sub";
          s.args = {s.input, s.name, "-o", s.Target(s.dir / "out.txt")};
          return "";
      }},
-    {"InputReadFails", "read input", EIO, "I/O error 1005",
+    {"InputReadFails", "read input", EIO, "I/O error 1005 (Input/output error)",
      [](Scene& s) -> std::string {
          // Offset 0 of a process's memory is never mapped.
          s.name = "/proc/self/mem";
          s.args = {s.input, s.name, "-o", s.Target(s.dir / "out.txt")};
          return "";
      }},
-    {"StandardInputIsADirectory", "read standard input", EISDIR, "File access denied",
+    {"StandardInputIsADirectory", "read standard input", EISDIR,
+     "File access denied (Is a directory)",
      [](Scene& s) -> std::string {
          ::mkdir((s.dir / "sub").c_str(), 0755);
          s.in = s.dir / "sub";
@@ -220,7 +222,7 @@ const Row kRows[] = {
          s.args = {s.input, "-", "-o", s.Target(s.dir / "out.txt")};
          return "";
      }},
-    {"StandardInputClosed", "read standard input", EBADF, "I/O error 1009",
+    {"StandardInputClosed", "read standard input", EBADF, "I/O error 1009 (Bad file descriptor)",
      [](Scene& s) -> std::string {
          s.in = "";
          s.name = "standard input";
@@ -250,7 +252,7 @@ const Row kRows[] = {
          s.args = {s.input, "-o", s.name};
          return "";
      }},
-    {"OutputIsADirectory", "create -o", EISDIR, "File access denied",
+    {"OutputIsADirectory", "create -o", EISDIR, "File access denied (Is a directory)",
      [](Scene& s) -> std::string {
          ::mkdir((s.dir / "sub").c_str(), 0755);
          WriteFileBytes(s.dir / "sub/keep", "keep");

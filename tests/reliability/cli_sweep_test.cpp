@@ -72,6 +72,13 @@ void PrintTo(const Input& input, std::ostream* os) {
     *os << input.name;
 }
 
+// The tool adds the system's words to a code above 1000 ("I/O error 1005 (Input/output error)").
+std::string ToolMessage(const SweepFault& fault) {
+    std::string message = fault.message;
+    if (fault.error == EIO) message += " (Input/output error)";
+    return message;
+}
+
 class CliSweep : public ::testing::TestWithParam<std::tuple<Input, FileOp>> {
   protected:
     void TearDown() override { DisarmFault(); }
@@ -144,7 +151,7 @@ TEST_P(CliSweep, EveryStepFailsCleanly) {
             EXPECT_GE(seen, plan.nth) << "the run stopped before the step that fails";
             EXPECT_EQ(r.status, cli::kExitFailure);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "perekod-cli: " + failed + ": " + fault.message + "\n");
+            EXPECT_EQ(r.err, "perekod-cli: " + failed + ": " + ToolMessage(fault) + "\n");
             EXPECT_TRUE(FingerprintOf(input_) == input_before) << "the input changed";
             EXPECT_TRUE(FingerprintOf(target_) == target_before) << "the target changed";
             EXPECT_EQ(DirEntries(dir_.path()), entries) << "a temporary file was left";

@@ -1,0 +1,594 @@
+// perekod-cli against a hostile second user of the machine: real symbolic links in shared
+// and sticky directories, a real second user (nobody, through setpriv), descriptors, ACLs,
+// extended attributes and signals.  Each row names the attack and the outcome, and checks
+// that the victim file keeps its bytes, mode, owner, inode and ACL (or, where the user asked
+// for it to be replaced, everything but the bytes).  Rows that need root (a second uid, the
+// sysctl) skip with the reason elsewhere.
+#include <acl/libacl.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/interrupt_cleanup.h"
+#include "cli/message_text.h"
+#include "cli/output_file.h"
+#include "cli/run.h"
+#include "engine/streams.h"
+#include "tests/support/test_dirs.h"
+
+extern char** environ;
+
+namespace perekod::cli {
+namespace {
+
+using perekod::testing::Exists;
+using perekod::testing::ReadFileBytes;
+using perekod::testing::ScratchDir;
+using perekod::testing::Shell;
+using perekod::testing::WriteFileBytes;
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+constexpr gid_t kOtherGroup = 65534;
+const std::string kTool = PEREKOD_CLI_BINARY;
+
+// Why the machine cannot make a second user here, or "".
+std::string NoSecondUser() {
+    if (::geteuid() != 0) return "a second user needs root (setpriv --reuid)";
+    if (Shell("command -v setpriv >/dev/null 2>&1") != 0) return "setpriv is not installed";
+    return "";
+}
+
+// A command line run as the second user.
+std::string AsOtherUser(const std::string& command) {
+    return "setpriv --reuid=" + std::to_string(kOtherUser) +
+           " --regid=" + std::to_string(kOtherGroup) + " --clear-groups -- sh -c '" + command + "'";
+}
+
+// fs.protected_symlinks switched on for the lifetime of the object, as Debian has it.
+class ProtectedSymlinks {
+  public:
+    static std::optional<ProtectedSymlinks> On(std::string& why_not) {
+        const std::string path = "/proc/sys/fs/protected_symlinks";
+        std::ifstream in(path);
+        std::string old;
+        if (!(in >> old)) {
+            why_not = "fs.protected_symlinks cannot be read here";
+            return std::nullopt;
+        }
+        std::ofstream out(path);
+        if (!(out << "1\n") || !out.flush()) {
+            why_not = "fs.protected_symlinks cannot be set here (no root, or a container)";
+            return std::nullopt;
+        }
+        return ProtectedSymlinks(old);
+    }
+    ProtectedSymlinks(ProtectedSymlinks&& other) noexcept : old_(std::move(other.old_)) {
+        other.old_.clear();
+    }
+    ProtectedSymlinks& operator=(ProtectedSymlinks&& other) noexcept {
+        std::swap(old_, other.old_);
+        return *this;
+    }
+    ~ProtectedSymlinks() {
+        if (!old_.empty()) std::ofstream("/proc/sys/fs/protected_symlinks") << old_ << "\n";
+    }
+
+  private:
+    explicit ProtectedSymlinks(std::string old) : old_(std::move(old)) {}
+    std::string old_;
+};
+
+std::string AclText(const std::string& path) {
+    acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (acl == nullptr) return std::string("no ACL: ") + std::strerror(errno);
+    char* text = ::acl_to_any_text(acl, nullptr, ',', 0);
+    std::string result = text != nullptr ? text : "?";
+    ::acl_free(text);
+    ::acl_free(acl);
+    return result;
+}
+
+bool SetAcl(const std::string& path, const char* text) {
+    acl_t acl = ::acl_from_text(text);
+    if (acl == nullptr) return false;
+    const bool done = ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    ::acl_free(acl);
+    return done;
+}
+
+std::map<std::string, std::string> Attributes(const std::string& path) {
+    std::map<std::string, std::string> out;
+    char names[4096];
+    const ssize_t n = ::llistxattr(path.c_str(), names, sizeof names);
+    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
+        char value[4096];
+        const ssize_t v = ::lgetxattr(path.c_str(), names + at, value, sizeof value);
+        out[names + at] = v >= 0 ? std::string(value, static_cast<std::size_t>(v)) : "?";
+    }
+    return out;
+}
+
+// Everything of a file that an attack must not change.
+struct Snapshot {
+    bool exists = false;
+    std::string bytes;
+    mode_t mode = 0;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    ino_t inode = 0;
+    std::string acl;
+    std::map<std::string, std::string> attributes;
+};
+
+Snapshot Take(const std::string& path) {
+    Snapshot s;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return s;
+    s.exists = true;
+    if (S_ISREG(st.st_mode)) s.bytes = ReadFileBytes(path);
+    s.mode = st.st_mode;
+    s.uid = st.st_uid;
+    s.gid = st.st_gid;
+    s.inode = st.st_ino;
+    if (!S_ISLNK(st.st_mode)) s.acl = AclText(path);
+    s.attributes = Attributes(path);
+    return s;
+}
+
+// `renamed`: the user asked for the file to be replaced, so its inode is new and its bytes
+// are checked by the caller.
+void ExpectKept(const Snapshot& before, const Snapshot& after, bool renamed) {
+    EXPECT_EQ(after.exists, before.exists);
+    if (!renamed) {
+        EXPECT_EQ(after.inode, before.inode) << "the victim was replaced";
+    }
+    EXPECT_EQ(after.mode, before.mode) << std::oct << after.mode << " was " << before.mode;
+    EXPECT_EQ(after.uid, before.uid);
+    EXPECT_EQ(after.gid, before.gid);
+    EXPECT_EQ(after.acl, before.acl);
+    EXPECT_EQ(after.attributes, before.attributes);
+}
+
+std::set<std::string> Entries(const std::string& dir) {
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+const std::string kText = "\xCF\xF0\xE8\xE2\xE5\xF2\r\n";     // "Привет" in Windows-1251
+const std::string kRecoded = "\xF0\xD2\xC9\xD7\xC5\xD4\r\n";  // the same in KOI8-R
+
+// The scene of one row: a scratch tree that the second user may enter, with the victim's
+// private file in it, the input and the command to run.
+struct Scene {
+    ScratchDir dir;
+    std::string home = dir / "home/";  // the user's own directory, 0700
+    std::string victim = home + "secret.txt";
+    std::string input = dir / "in.txt";
+    std::string command;  // run by sh as root; stderr to dir/err
+    int status = 0;
+    std::string err;  // the whole of standard error expected; "*": not checked
+    // The victim's bytes afterwards where the user asked for them to change; else unchanged.
+    std::optional<std::string> victim_bytes;
+    bool renamed = false;            // the user asked for the victim to be replaced
+    std::vector<std::string> watch;  // directories whose entries must stay as they were
+    std::optional<ProtectedSymlinks> protect;
+
+    Scene() {
+        ::chmod(dir.path().c_str(), 0755);
+        ::mkdir(home.c_str(), 0700);
+        WriteFileBytes(victim, "the user's secret\n");
+        ::chmod(victim.c_str(), 0600);
+        WriteFileBytes(input, kText);
+        ::chmod(input.c_str(), 0644);
+    }
+    std::string Tool(const std::string& args) const {
+        return "'" + kTool + "' -f win -t koi " + args;
+    }
+};
+
+struct Row {
+    const char* attack;
+    const char* outcome;
+    // Prepares the scene; returns why it cannot be made here, or "".
+    std::function<std::string(Scene&)> arrange;
+    // Checks of its own, after the run.
+    std::function<void(Scene&)> check = [](Scene&) {};
+};
+
+const Row kRows[] = {
+    {"another user's symbolic link in a sticky, world-writable directory points -o at the "
+     "user's private file (fs.protected_symlinks=1)",
+     "the kernel refuses to follow it: File access denied, the file untouched",
+     [](Scene& s) -> std::string {
+         if (std::string why = NoSecondUser(); !why.empty()) return why;
+         std::string why;
+         s.protect = ProtectedSymlinks::On(why);
+         if (!s.protect) return why;
+         const std::string tmp = s.dir / "tmp";
+         ::mkdir(tmp.c_str(), 0777);
+         ::chmod(tmp.c_str(), 01777);
+         if (Shell(AsOtherUser("ln -s " + s.victim + " " + tmp + "/letter.txt")) != 0)
+             return "the second user cannot make a link";
+         s.command = s.Tool("-o " + tmp + "/letter.txt " + s.input);
+         s.status = 1;
+         s.err = "perekod-cli: " + tmp + "/letter.txt: File access denied\n";
+         s.watch = {tmp, s.home};
+         return "";
+     }},
+    {"the user's own symbolic link in the same sticky directory",
+     "followed: the file it points to is replaced, the link stays",
+     [](Scene& s) -> std::string {
+         const std::string tmp = s.dir / "tmp";
+         ::mkdir(tmp.c_str(), 0777);
+         ::chmod(tmp.c_str(), 01777);
+         ::symlink(s.victim.c_str(), (tmp + "/letter.txt").c_str());
+         s.command = s.Tool("-o " + tmp + "/letter.txt " + s.input);
+         s.victim_bytes = kRecoded;
+         s.renamed = true;
+         s.watch = {tmp, s.home};
+         return "";
+     },
+     [](Scene& s) {
+         struct stat st {};
+         EXPECT_EQ(::lstat((s.dir / "tmp/letter.txt").c_str(), &st), 0);
+         EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
+     }},
+    {"another user's dangling symbolic link in a shared directory points -o at a file the "
+     "user does not have yet",
+     "refused as cp refuses it: nothing is created anywhere",
+     [](Scene& s) -> std::string {
+         if (std::string why = NoSecondUser(); !why.empty()) return why;
+         const std::string shared = s.dir / "shared";
+         ::mkdir(shared.c_str(), 0777);
+         ::chmod(shared.c_str(), 0777);
+         if (Shell(AsOtherUser("ln -s " + s.home + ".profile " + shared + "/report.txt")) != 0)
+             return "the second user cannot make a link";
+         s.command = s.Tool("-o " + shared + "/report.txt " + s.input);
+         s.status = 1;
+         s.err = "perekod-cli: " + shared +
+                 "/report.txt: File not found (not writing through a dangling symbolic link)\n";
+         s.watch = {shared, s.home};
+         return "";
+     }},
+    {"-o /dev/stdout while standard output appends to a log",
+     "written to the descriptor: the log keeps its lines and gets the output in order",
+     [](Scene& s) -> std::string {
+         s.victim = s.home + "log";
+         WriteFileBytes(s.victim, "old\n");
+         s.command = "{ echo before; " + s.Tool("-o /dev/stdout " + s.input) +
+                     "; echo after; } >> " + s.victim;
+         s.victim_bytes = "old\nbefore\n" + kRecoded + "after\n";
+         return "";
+     }},
+    {"-o /dev/fd/3 and -o /proc/self/fd/3 on a descriptor that appends to a log",
+     "both written to that descriptor, after what the log held",
+     [](Scene& s) -> std::string {
+         s.victim = s.home + "log";
+         WriteFileBytes(s.victim, "old\n");
+         s.command = s.Tool("-o /dev/fd/3 " + s.input) + " 3>>" + s.victim + " && " +
+                     s.Tool("-o /proc/self/fd/3 " + s.input) + " 3>>" + s.victim;
+         s.victim_bytes = "old\n" + kRecoded + kRecoded;
+         return "";
+     }},
+    {"-o /dev/stdout into a pipe, as root",
+     "the pipe gets the output; /dev/stdout stays the link it is",
+     [](Scene& s) -> std::string {
+         s.victim = "/dev/stdout";
+         s.command = s.Tool("-o /dev/stdout " + s.input) + " | cat > " + s.home + "out";
+         return "";
+     },
+     [](Scene& s) { EXPECT_EQ(ReadFileBytes(s.home + "out"), kRecoded); }},
+    {"-o names the user's 0600 file that grants one more user access by an ACL and carries an "
+     "extended attribute",
+     "replaced: the new file has the same ACL (mask included), attribute, mode and owner",
+     [](Scene& s) -> std::string {
+         if (!SetAcl(s.victim, "u::rw-,u:65534:rw-,g::---,m::rw-,o::---"))
+             return "the file system here has no ACLs";
+         if (::setxattr(s.victim.c_str(), "user.origin", "letters", 7, 0) != 0)
+             return "the file system here has no user extended attributes";
+         s.command = s.Tool("-o " + s.victim + " " + s.input);
+         s.victim_bytes = kRecoded;
+         s.renamed = true;
+         s.watch = {s.home};
+         return "";
+     }},
+    {"root replaces a file of the second user's in that user's directory",
+     "the new file is still the second user's, with the same mode",
+     [](Scene& s) -> std::string {
+         if (::geteuid() != 0) return "changing a file's owner needs root";
+         s.victim = s.dir / "theirs/file.txt";
+         ::mkdir((s.dir / "theirs").c_str(), 0755);
+         WriteFileBytes(s.victim, "theirs\n");
+         ::chmod(s.victim.c_str(), 0640);
+         if (::chown(s.victim.c_str(), kOtherUser, kOtherGroup) != 0) return "chown refused";
+         s.command = s.Tool("-o " + s.victim + " " + s.input);
+         s.victim_bytes = kRecoded;
+         s.renamed = true;
+         s.watch = {s.dir / "theirs"};
+         return "";
+     }},
+    {"the second user replaces a file of their own that carries an attribute only root may "
+     "set (security.*)",
+     "the attribute cannot be kept: the run fails, the old file stays, nothing is left",
+     [](Scene& s) -> std::string {
+         if (std::string why = NoSecondUser(); !why.empty()) return why;
+         const std::string theirs = s.dir / "theirs";
+         ::mkdir(theirs.c_str(), 0755);
+         s.victim = theirs + "/file.txt";
+         WriteFileBytes(s.victim, "theirs\n");
+         if (::chown(theirs.c_str(), kOtherUser, kOtherGroup) != 0 ||
+             ::chown(s.victim.c_str(), kOtherUser, kOtherGroup) != 0)
+             return "chown refused";
+         if (::setxattr(s.victim.c_str(), "security.perekod-test", "1", 1, 0) != 0)
+             return "the file system here has no security extended attributes";
+         s.command = AsOtherUser(s.Tool("-o " + s.victim + " " + s.input));
+         s.status = 1;
+         s.err = "perekod-cli: " + s.victim + ": File access denied\n";
+         s.watch = {theirs};
+         return "";
+     }},
+    {"standard error is a pipe that its reader closed (2>&1 | head -1) while -o is written",
+     "SIGPIPE ends the run: the target untouched, no file left beside it",
+     [](Scene& s) -> std::string {
+         s.victim = s.home + "out.txt";
+         WriteFileBytes(s.victim, "old\n");
+         // Far more messages than a pipe holds: a write meets the closed pipe.
+         s.command = "set --; i=0; while [ $i -lt 1000 ]; do set -- \"$@\" missing-$i-" +
+                     std::string(200, 'm') + "; i=$((i+1)); done; " +
+                     s.Tool("-o " + s.victim + " " + s.input) + " \"$@\" 2>&1 | head -1 >/dev/null";
+         s.err = "*";
+         s.watch = {s.home};
+         return "";
+     }},
+};
+
+void PrintTo(const Row& row, std::ostream* os) {
+    *os << row.attack;
+}
+
+class CliAttack : public ::testing::TestWithParam<Row> {};
+
+TEST_P(CliAttack, TheVictimFileIsKept) {
+    const Row& row = GetParam();
+    SCOPED_TRACE(std::string(row.attack) + " -> " + row.outcome);
+    Scene s;
+    if (const std::string why = row.arrange(s); !why.empty()) GTEST_SKIP() << why;
+
+    const Snapshot before = Take(s.victim);
+    std::map<std::string, std::set<std::string>> entries;
+    for (const std::string& dir : s.watch) entries[dir] = Entries(dir);
+
+    const int status = Shell(s.command + " 2>" + s.dir / "err");
+    EXPECT_EQ(status, s.status);
+    if (s.err != "*") {
+        EXPECT_EQ(ReadFileBytes(s.dir / "err"), s.err);
+    }
+    const Snapshot after = Take(s.victim);
+    ExpectKept(before, after, s.renamed);
+    EXPECT_EQ(after.bytes, s.victim_bytes.value_or(before.bytes));
+    for (const auto& [dir, names] : entries) EXPECT_EQ(Entries(dir), names) << dir;
+    row.check(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CliAttack, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& row) {
+                             return "Row" + std::to_string(row.index);
+                         });
+
+// Signals mid-run, with the result half written: whatever ends the process, the target stays
+// and no file is left beside it.
+pid_t StartTool(const std::vector<std::string>& args) {
+    std::vector<std::string> strings = {kTool};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Feeds the FIFO more than one output buffer, so that part of the result is on disk, and
+// keeps it open: the tool waits for the rest.
+int FeedHalf(const std::string& fifo) {
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    const std::string block(512 * 1024, 'x');
+    if (fd >= 0 && ::write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+        ADD_FAILURE() << "cannot feed the FIFO";
+    return fd;
+}
+
+const int kSignals[] = {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGINT, SIGHUP, SIGKILL};
+
+TEST(CliAttackSignals, TheRealToolLeavesNothingWhateverEndsIt) {
+    for (const int signal_number : kSignals) {
+        SCOPED_TRACE(::sigabbrev_np(signal_number));
+        ScratchDir dir;
+        const std::string target = dir / "target.txt";
+        WriteFileBytes(target, "old\n");
+        const Snapshot before = Take(target);
+        const std::string fifo = dir / "fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::set<std::string> entries = Entries(dir.path());
+        const pid_t pid = StartTool({"-f", "win", "-t", "koi", "-o", target, fifo});
+        const int writer = FeedHalf(fifo);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(Entries(dir.path()), entries) << "the unfinished result has a name";
+        ::kill(pid, signal_number);
+        EXPECT_EQ(WaitFor(pid), 128 + signal_number);
+        ::close(writer);
+        EXPECT_EQ(Entries(dir.path()), entries);
+        ExpectKept(before, Take(target), false);
+    }
+}
+
+// Where the file system has no unnamed files, the result is a hidden named file while it is
+// written: readable by the user alone, and removed by every catchable signal.  A forked copy
+// of this process runs the tool that way.
+TEST(CliAttackSignals, TheNamedTemporaryFileGoesWithEveryCatchableSignal) {
+    for (const int signal_number : kSignals) {
+        if (signal_number == SIGKILL) continue;  // cannot be caught: why unnamed files are used
+        SCOPED_TRACE(::sigabbrev_np(signal_number));
+        ScratchDir dir;
+        const std::string target = dir / "target.txt";
+        WriteFileBytes(target, "old\n");
+        const Snapshot before = Take(target);
+        const std::string fifo = dir / "fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::set<std::string> entries = Entries(dir.path());
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            UseNamedTemporaryFiles(true);
+            InstallInterruptCleanup();
+            MemorySource in("");
+            StringSink out;
+            StringSink err;
+            Console console{in, out, err};
+            ::_exit(RunCli({"-f", "win", "-t", "koi", "-o", target, fifo}, console));
+        }
+        const int writer = FeedHalf(fifo);
+        std::string temp;
+        for (int i = 0; i < 500 && temp.empty(); ++i) {
+            for (const std::string& name : Entries(dir.path()))
+                if (name.rfind(".perekod-cli.", 0) == 0) temp = name;
+            if (temp.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_FALSE(temp.empty()) << "no named temporary file appeared";
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / temp).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << "others could read the unfinished result";
+        ::kill(pid, signal_number);
+        EXPECT_EQ(WaitFor(pid), 128 + signal_number);
+        ::close(writer);
+        EXPECT_EQ(Entries(dir.path()), entries);
+        ExpectKept(before, Take(target), false);
+    }
+}
+
+// The named stand-in of file systems without unnamed files keeps the old file's ACL,
+// attributes and mode as well.
+TEST(CliAttackSignals, TheNamedStandInKeepsTheAclAndAttributes) {
+    ScratchDir dir;
+    const std::string target = dir / "shared.txt";
+    WriteFileBytes(target, "old\n");
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    if (!SetAcl(target, "u::rw-,u:65534:rw-,g::---,m::rw-,o::---"))
+        GTEST_SKIP() << "the file system here has no ACLs";
+    if (::setxattr(target.c_str(), "user.origin", "letters", 7, 0) != 0)
+        GTEST_SKIP() << "the file system here has no user extended attributes";
+    WriteFileBytes(dir / "in.txt", kText);
+    const Snapshot before = Take(target);
+    UseNamedTemporaryFiles(true);
+    MemorySource in("");
+    StringSink out;
+    StringSink err;
+    Console console{in, out, err};
+    const int status = RunCli({"-f", "win", "-t", "koi", "-o", target, dir / "in.txt"}, console);
+    UseNamedTemporaryFiles(false);
+    EXPECT_EQ(status, kExitSuccess) << err.text;
+    const Snapshot after = Take(target);
+    ExpectKept(before, after, /*renamed=*/true);
+    EXPECT_EQ(after.bytes, kRecoded);
+    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"in.txt", "shared.txt"}));
+}
+
+// Names in messages: what a terminal shows is one line per message, in the quoting of
+// coreutils, with no control character of the name reaching it.
+TEST(CliAttackNames, NamesInMessagesAreQuotedAsCoreutilsDoes) {
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"plain-name_1.txt", "plain-name_1.txt"},
+        {"/tmp/a/b", "/tmp/a/b"},
+        {"Письмо.txt", "Письмо.txt"},
+        {"", "''"},
+        {"no\nsuch", "'no'$'\\n''such'"},
+        {"\x1b[2J", "''$'\\033''[2J'"},
+        {"end\n", "'end'$'\\n'"},
+        {"a b", "'a b'"},
+        {"it's", "\"it's\""},
+        {"it's $HOME", "'it'\\''s $HOME'"},
+        {"a:b", "'a:b'"},
+        {"~user", "'~user'"},
+        {"x~", "x~"},
+        {"#1", "'#1'"},
+        {"{", "'{'"},
+        {"\xE0\xE1", "''$'\\340\\341'"},  // Windows-1251 bytes, no UTF-8
+        {"tab\there", "'tab'$'\\t''here'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(QuotedName(c.name), c.shown);
+    }
+    // And the real tool, on a name that would clear the screen and split the message.
+    ScratchDir dir;
+    EXPECT_EQ(Shell("'" + kTool + "' -f win -t koi \"$(printf 'x\\n\\033[2J')\" 2>" + dir / "err"),
+              1);
+    EXPECT_EQ(ReadFileBytes(dir / "err"), "perekod-cli: 'x'$'\\n\\033''[2J': File not found\n");
+}
+
+TEST(CliAttackNames, CodesPastTheTableSayTheSystemsWords) {
+    ScratchDir dir;
+    ASSERT_EQ(::symlink("loop2", (dir / "loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", (dir / "loop2").c_str()), 0);
+    ::mkdir((dir / "sub").c_str(), 0755);
+    WriteFileBytes(dir / "in.txt", kText);
+    const struct {
+        std::string output;
+        std::string message;
+    } cases[] = {
+        {dir / "loop1", "I/O error 1040 (Too many levels of symbolic links)"},
+        {dir / "sub", "File access denied (Is a directory)"},
+        {dir / "missing/out.txt", "File not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(Shell("'" + kTool + "' -f win -t koi -o '" + c.output + "' " + dir / "in.txt" +
+                        " 2>" + dir / "err"),
+                  1);
+        EXPECT_EQ(ReadFileBytes(dir / "err"), "perekod-cli: " + c.output + ": " + c.message + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace perekod::cli
