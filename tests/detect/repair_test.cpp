@@ -128,6 +128,11 @@ TEST(Repair, CleanTextIsLeftAlone) {
         "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\nВторая строка.\r\n",
         "Температура: −5 °C, ветер 3 м/с.",
         "ГОСТ Р 34.11-2012, ФЗ-152, ООО «Ромашка»",
+        // Other languages, in their own letters.
+        "Љубав и пријатељство су најважнији у животу.",
+        "Това е обикновен български текст за проба.",
+        "Grüße aus München: schöne Straßen, gemütliche Cafés.",
+        "L'élève a reçu le prix à Noël, déjà très fière.",
     };
     for (const char* text : texts) {
         const RepairResult r = RepairText(U32(text));
