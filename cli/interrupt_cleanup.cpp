@@ -24,6 +24,15 @@ void RemovePendingAndDie(int signal_number) {
     ::raise(signal_number);
 }
 
+// A mapped input that shrinks under the reader ends the run here (SIGBUS): no partial output
+// is left, and the reason is told.
+void RemovePendingAndFail(int) {
+    if (char* name = g_pending.load()) ::unlinkat(g_pending_dir.load(), name, 0);
+    static const char kMessage[] = "perekod-cli: an input file shrank while it was read\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+    ::_exit(1);
+}
+
 // Signals whose default action ends the process, that can be caught, and that come from
 // outside (the faults of the program itself, SIGSEGV and the like, are the sanitizers').
 bool EndsTheProcess(int signal_number) {
@@ -62,6 +71,10 @@ void InstallInterruptCleanup() {
         if (old.sa_handler == SIG_IGN) continue;  // the caller's choice: EPIPE instead of SIGPIPE
         ::sigaction(signal_number, &action, nullptr);
     }
+    struct sigaction fault {};
+    fault.sa_handler = RemovePendingAndFail;
+    sigemptyset(&fault.sa_mask);
+    ::sigaction(SIGBUS, &fault, nullptr);
 }
 
 void SetPendingTempFile(int dir_fd, const std::string& name) {

@@ -10,7 +10,8 @@ namespace perekod::cli {
 // Installs the handler for every signal whose default action ends the process and that a
 // program may catch (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2,
 // the profiling and real-time signals, ...), except those the caller set to be ignored.  It
-// removes the pending file, then ends the process by the same signal.
+// removes the pending file, then ends the process by the same signal.  SIGBUS (a mapped input that
+// shrank) removes it too, says so and exits with status 1.
 void InstallInterruptCleanup();
 
 // The pending file: `name` in the directory open as `dir_fd`.

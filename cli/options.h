@@ -1,8 +1,9 @@
 // The command line of perekod-cli, parsed by a pure function: no I/O, no globals, so that it
-// can be tested and fuzzed on its own.
+// can be tested and fuzzed on its own.  GNU conventions: long options with `=VALUE` or the
+// next argument, unambiguous prefixes of long options, bundled short options (`-lh`,
+// `-fkoi`), options and inputs in any order, `--` ends the options.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,50 +15,35 @@
 
 namespace perekod::cli {
 
-// What a recode reads: one of the three code pages of the letter table; what it writes: one
-// of them, or their Latin spelling (no code page).
-struct Direction {
-    CodePage from;
-    std::optional<CodePage> to;  // none: Latin
-    friend bool operator==(const Direction&, const Direction&) = default;
-};
-
-// The name that stands for the Latin target.
-inline constexpr std::string_view kLatinName = "latin";
-
-// Every direction the tool knows, in the order --list prints them: the desktop program's five
-// modes first.
-inline constexpr std::array<Direction, 9> kDirections = {{
-    {CodePage::Koi8r, CodePage::Win1251},
-    {CodePage::Win1251, CodePage::Koi8r},
-    {CodePage::Win1251, CodePage::Cp866},
-    {CodePage::Cp866, CodePage::Win1251},
-    {CodePage::Win1251, std::nullopt},
-    {CodePage::Koi8r, CodePage::Cp866},
-    {CodePage::Cp866, CodePage::Koi8r},
-    {CodePage::Koi8r, std::nullopt},
-    {CodePage::Cp866, std::nullopt},
-}};
-
-bool IsSupported(Direction direction);
-
-// The name the tool prints for a target ("koi8-r", "windows-1251", "cp866", "latin").
-std::string_view TargetName(std::optional<CodePage> to);
-// "koi8-r -> windows-1251"
-std::string DirectionText(Direction direction);
-// Every direction, one a line, each after `indent`.
-std::string DirectionList(std::string_view indent = "");
-
 // The name that stands for standard input (and, with nothing given, is the only input).
 inline constexpr std::string_view kStandardInput = "-";
 
 enum class Action { Recode, List, Help, Version };
 
+enum class LineEndMode : std::uint8_t {
+    Keep,     // as they are
+    Lf,       // CR LF, a lone CR and a lone LF each become LF
+    Crlf,     // ... CR LF
+    Cr,       // ... CR
+    Desktop,  // the desktop program's line rules (CR or CR LF ends a line, Ctrl-Z the text)
+};
+
 struct Options {
     Action action = Action::Recode;
-    Direction direction{CodePage::Win1251, CodePage::Koi8r};  // meaningful for Recode only
-    std::optional<std::string> output;                        // none: standard output
-    std::vector<std::string> inputs;                          // never empty for Recode
+    CodePage from = CodePage::Win1251;
+    CodePage to = CodePage::Koi8r;  // with `latin`: ignored
+    bool latin = false;             // the target is latin
+    bool letters_only = false;      // only the 64 letters move (the desktop program's rule)
+    LineEndMode line_ends = LineEndMode::Keep;
+    bool approx = false;
+    std::optional<std::string> replace;  // --replace[=TEXT]: TEXT, "?" by default
+    bool bom = false;
+    std::optional<std::string> output;  // none: standard output
+    std::vector<std::string> inputs;    // never empty for Recode
+
+    // --desktop: byte for byte what the desktop program writes.
+    bool desktop() const { return letters_only && line_ends == LineEndMode::Desktop; }
+    friend bool operator==(const Options&, const Options&) = default;
 };
 
 struct UsageError {
@@ -68,6 +54,14 @@ using ParseResult = std::variant<Options, UsageError>;
 
 // Parses the arguments that follow the program's name.
 ParseResult ParseArguments(const std::vector<std::string>& args);
+
+// The name of a target: a code page's canonical name, or "latin".
+std::string TargetName(const Options& options);
+// The name of a line-end mode as --line-ends takes it ("keep", "lf", ...).
+std::string_view LineEndModeName(LineEndMode mode);
+
+// The code pages with their aliases, one a line (-l).
+std::string PageList();
 
 // The text of --help.
 std::string HelpText();

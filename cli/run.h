@@ -15,8 +15,8 @@ namespace perekod::cli {
 
 enum ExitStatus : int {
     kExitSuccess = 0,
-    kExitFailure = 1,  // an input or the output failed
-    kExitUsage = 2,    // bad options, an unknown code page or direction
+    kExitFailure = 1,  // an input or the output failed, or the run stopped at a character
+    kExitUsage = 2,    // bad options, an unknown code page
 };
 
 struct Console {
@@ -27,12 +27,11 @@ struct Console {
     // output that is also an input is refused.
     std::optional<FileIdentity> in_file = std::nullopt;
     std::optional<FileIdentity> out_file = std::nullopt;
+    // Whether regular files may be read through a mapping (tests of read failures say no).
+    bool map_files = true;
 };
 
 // Runs the tool on the arguments that follow its name; returns the exit status.
 int RunCli(const std::vector<std::string>& args, Console& console);
-
-// The conversion that recodes text in the given direction.
-Conversion ConversionFor(Direction direction);
 
 }  // namespace perekod::cli

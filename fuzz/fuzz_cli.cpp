@@ -2,7 +2,7 @@
 //
 // Input: the arguments, separated by NUL bytes (at most 32 of them).  Whatever they are, the
 // parser answers with options or a usage error, never anything else; options name a
-// supported direction and at least one input; and options written back as a canonical
+// valid conversion and at least one input; and options written back as a canonical
 // command line parse to the same options.
 #include <cstddef>
 #include <cstdint>
@@ -42,8 +42,13 @@ std::vector<std::string> SplitAtNul(const std::uint8_t* data, std::size_t size) 
 
 // The same options as a command line in the tool's own words.
 std::vector<std::string> Canonical(const Options& o) {
-    std::vector<std::string> args = {"-f", std::string(CanonicalName(o.direction.from)), "-t",
-                                     std::string(TargetName(o.direction.to))};
+    std::vector<std::string> args = {"--from=" + std::string(perekod::CanonicalName(o.from)), "-t",
+                                     TargetName(o)};
+    if (o.letters_only) args.push_back("--letters-only");
+    args.push_back("--line-ends=" + std::string(LineEndModeName(o.line_ends)));
+    if (o.approx) args.push_back("--approx");
+    if (o.replace) args.push_back("--replace=" + *o.replace);
+    if (o.bom) args.push_back("--bom");
     if (o.output) {
         args.push_back("-o");
         args.push_back(*o.output);
@@ -64,15 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Options& options = std::get<Options>(result);
     if (options.action != Action::Recode) return 0;
-    Expect(IsSupported(options.direction), "an unsupported direction accepted");
+    Expect(!options.letters_only || (perekod::HasLetterTable(options.from) &&
+                                     (options.latin || perekod::HasLetterTable(options.to))),
+           "--letters-only accepted for a page without letters");
     Expect(!options.inputs.empty(), "no input");
     if (options.output) Expect(!options.output->empty(), "an empty output name accepted");
 
     const ParseResult again = ParseArguments(Canonical(options));
     const auto* same = std::get_if<Options>(&again);
     Expect(same != nullptr, "the canonical command line was refused");
-    Expect(same->action == Action::Recode && same->direction == options.direction &&
-               same->output == options.output && same->inputs == options.inputs,
-           "the canonical command line means something else");
+    Expect(*same == options, "the canonical command line means something else");
     return 0;
 }

@@ -80,17 +80,17 @@ std::size_t OpenFilesIn(pid_t pid, const std::string& dir) {
 
 TEST_F(BinaryTest, EveryDirectionBetweenCodePagesMovesExactlyTheLetters) {
     const std::string input = File("every-byte.txt", testing::EveryByteLine());
-    for (const Direction& d : kDirections) {
-        if (!d.to.has_value()) continue;
-        SCOPED_TRACE(DirectionText(d));
+    for (const testing::LetterDirection& d : testing::kLetterDirections) {
+        SCOPED_TRACE(std::string(CanonicalName(d.from)) + " -> " +
+                     std::string(CanonicalName(d.to)));
         // The names in capitals: they are case-insensitive.
-        std::string from(CanonicalName(d.from)), to(TargetName(d.to));
+        std::string from(CanonicalName(d.from)), to(CanonicalName(d.to));
         for (std::string* s : {&from, &to})
             for (char& c : *s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const Result r = Run({"-f", from, "-t", to, input});
+        const Result r = Run({"--desktop", "-f", from, "-t", to, input});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out,
-                  testing::Apply(testing::ExpectedTable(d.from, *d.to), testing::EveryByteLine()));
+                  testing::Apply(testing::ExpectedTable(d.from, d.to), testing::EveryByteLine()));
     }
 }
 
@@ -112,7 +112,7 @@ TEST_F(BinaryTest, BetweenKoi8rAnd866TheMapIsDirect) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
-        const Result r = Run({"-f", c.from, "-t", c.to, File("box.txt", c.in)});
+        const Result r = Run({"--desktop", "-f", c.from, "-t", c.to, File("box.txt", c.in)});
         EXPECT_EQ(r.out, c.out + "\r\n");
     }
 }
@@ -120,8 +120,9 @@ TEST_F(BinaryTest, BetweenKoi8rAnd866TheMapIsDirect) {
 TEST_F(BinaryTest, EveryCodePageSpellsTheSameLatin) {
     for (CodePage from : {CodePage::Win1251, CodePage::Koi8r, CodePage::Cp866}) {
         SCOPED_TRACE(std::string(CanonicalName(from)));
-        const Result r = Run({"--from", std::string(CanonicalName(from)), "--to=translit",
-                              File("text.txt", testing::InPage(from, testing::kLatinSource))});
+        const Result r =
+            Run({"--desktop", "--from", std::string(CanonicalName(from)), "--to=translit",
+                 File("text.txt", testing::InPage(from, testing::kLatinSource))});
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.out, testing::kLatinResult);
     }
@@ -133,8 +134,8 @@ TEST_F(BinaryTest, StandardInputAndSeveralInputsFollowOneAnother) {
                                "lost");
     const std::string b = File("b", "b\r\nb2");
     const std::string in = File("in", "stdin\n");
-    EXPECT_EQ(Run({"-f", "win", "-t", "koi"}, in).out, "stdin\n\r\n");
-    const Result r = Run({"-f", "win", "-t", "koi", a, "-", b}, in);
+    EXPECT_EQ(Run({"--desktop", "-f", "win", "-t", "koi"}, in).out, "stdin\n\r\n");
+    const Result r = Run({"--desktop", "-f", "win", "-t", "koi", a, "-", b}, in);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "a\r\nstdin\n\r\nb\r\nb2\r\n");
     EXPECT_EQ(r.err, "");
@@ -143,8 +144,8 @@ TEST_F(BinaryTest, StandardInputAndSeveralInputsFollowOneAnother) {
 TEST_F(BinaryTest, APipeIsReadAsItComes) {
     const std::string fifo = dir_ / "fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    const pid_t pid =
-        Start({"-f", "win", "-t", "dos", fifo}, "/dev/null", dir_ / "out", dir_ / "err");
+    const pid_t pid = Start({"--desktop", "-f", "win", "-t", "dos", fifo}, "/dev/null",
+                            dir_ / "out", dir_ / "err");
     const int fd = ::open(fifo.c_str(), O_WRONLY);  // waits for the reader
     ASSERT_GE(fd, 0);
     const std::string text = testing::InPage(CodePage::Win1251, "Труба\r\n");
@@ -156,11 +157,11 @@ TEST_F(BinaryTest, APipeIsReadAsItComes) {
 
 TEST_F(BinaryTest, AFullDeviceFailsPromptly) {
     // /dev/zero never ends: only the first failed write can end the run.
-    Result r = Run({"-f", "win", "-t", "koi"}, "/dev/zero", "/dev/full");
+    Result r = Run({"--desktop", "-f", "win", "-t", "koi"}, "/dev/zero", "/dev/full");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "perekod-cli: standard output: Disk full\n");
 
-    r = Run({"-f", "win", "-t", "latin", "-o", "/dev/full", "-"}, "/dev/zero");
+    r = Run({"--desktop", "-f", "win", "-t", "latin", "-o", "/dev/full", "-"}, "/dev/zero");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "perekod-cli: /dev/full: Disk full\n");
 }
@@ -174,7 +175,8 @@ TEST_F(BinaryTest, AFileSystemFillingUpMidRunLeavesTheTargetUntouched) {
     const auto before = FingerprintOf(target);
     std::string big;
     while (big.size() < 2 * 1024 * 1024) big += "0123456789abcdefghijklmnopqrstuvwxyz\r\n";
-    const Result r = Run({"-f", "win", "-t", "koi", File("big.txt", big), "-o", target});
+    const Result r =
+        Run({"--desktop", "-f", "win", "-t", "koi", File("big.txt", big), "-o", target});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "perekod-cli: " + target + ": Disk full\n");
     EXPECT_TRUE(FingerprintOf(target) == before);
@@ -185,10 +187,11 @@ TEST_F(BinaryTest, AnOutputThatIsAnInputIsRefused) {
     const std::string target = File("target.txt", "keep me\r\n");
     ASSERT_EQ(::link(target.c_str(), (dir_ / "link.txt").c_str()), 0);
     const auto before = FingerprintOf(target);
-    Result r = Run({"-f", "win", "-t", "koi", "-o", target, dir_ / "link.txt"});
+    Result r = Run({"--desktop", "-f", "win", "-t", "koi", "-o", target, dir_ / "link.txt"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "perekod-cli: " + dir_ / "link.txt" + ": input file is output file\n");
-    r = Run({"-f", "win", "-t", "koi", "-o", dir_ / "link.txt"}, target);  // < target.txt
+    r = Run({"--desktop", "-f", "win", "-t", "koi", "-o", dir_ / "link.txt"},
+            target);  // < target.txt
     EXPECT_EQ(r.err, "perekod-cli: standard input: input file is output file\n");
     EXPECT_TRUE(FingerprintOf(target) == before);
 }
@@ -198,8 +201,8 @@ TEST_F(BinaryTest, AnInterruptedRunLeavesNoTemporaryFile) {
     const auto before = FingerprintOf(target);
     ::mkfifo((dir_ / "fifo").c_str(), 0600);
     // The output is prepared first; then the tool waits for the pipe's writer.
-    const pid_t pid = Start({"-f", "win", "-t", "koi", "-o", target, dir_ / "fifo"}, "/dev/null",
-                            "/dev/null", dir_ / "err");
+    const pid_t pid = Start({"--desktop", "-f", "win", "-t", "koi", "-o", target, dir_ / "fifo"},
+                            "/dev/null", "/dev/null", dir_ / "err");
     // The new content goes to a file without a name: it shows among the descriptors only.
     for (int i = 0; i < 500 && OpenFilesIn(pid, dir_.path()) < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -216,11 +219,11 @@ TEST_F(BinaryTest, UsageErrorsExitWithTwo) {
         Args args;
         const char* says;
     } cases[] = {
-        {{"-f", "koi8-u", "-t", "win"},
-         "perekod-cli: unknown code page 'koi8-u'; the code page names are:\n"},
-        {{"-f", "win", "-t", "win"},
-         "perekod-cli: there is no direction windows-1251 -> windows-1251"},
-        {{"-f", "latin", "-t", "koi"}, "perekod-cli: there is no direction latin -> koi8-r"},
+        {{"-f", "koi8", "-t", "win"},
+         "perekod-cli: unknown code page 'koi8'; the code page names are:\n"},
+        {{"--desktop", "-f", "win", "-t", "win"},
+         "perekod-cli: --desktop needs two different code pages\n"},
+        {{"-f", "latin", "-t", "koi"}, "perekod-cli: latin is a target only; "},
         {{"-q"}, "perekod-cli: unknown option '-q'\n"},
         {{"a.txt"}, "perekod-cli: the source code page is missing (-f FROM)\n"},
     };
@@ -232,20 +235,22 @@ TEST_F(BinaryTest, UsageErrorsExitWithTwo) {
         EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
         EXPECT_NE(r.err.find("Try 'perekod-cli --help'"), std::string::npos);
     }
-    EXPECT_EQ(Run({"-f", "win", "-t", "koi", dir_ / "missing"}).status, 1);
+    EXPECT_EQ(Run({"--desktop", "-f", "win", "-t", "koi", dir_ / "missing"}).status, 1);
 }
 
 TEST_F(BinaryTest, ListHelpAndVersion) {
     Result r = Run({"--list"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
-              "koi8-r -> windows-1251\nwindows-1251 -> koi8-r\nwindows-1251 -> cp866\n"
-              "cp866 -> windows-1251\nwindows-1251 -> latin\nkoi8-r -> cp866\ncp866 -> koi8-r\n"
-              "koi8-r -> latin\ncp866 -> latin\n");
+              "windows-1251 cp1251 win 1251\nkoi8-r koi8r koi cskoi8r\n"
+              "cp866 ibm866 866 dos csibm866\nkoi8-u koi8u\n"
+              "iso-8859-5 iso8859-5 iso88595 iso_8859-5 cyrillic csisolatincyrillic\n"
+              "mac-cyrillic maccyrillic x-mac-cyrillic cp10007\nutf-8 utf8\nutf-16le utf16le\n"
+              "utf-16be utf16be\nutf-16 utf16 unicode\nlatin translit\n");
     EXPECT_EQ(Run({"-l"}).out, r.out);
     r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage: perekod-cli -f FROM -t TO [-o OUTPUT] [INPUT ...]\n", 0), 0u);
+    EXPECT_EQ(r.out.rfind("Usage: perekod-cli -f FROM -t TO [OPTION...] [INPUT ...]\n", 0), 0u);
     r = Run({"--version"});
     EXPECT_EQ(r.out, "perekod-cli " PEREKOD_VERSION "\n");
     EXPECT_EQ(Run({"--list"}, "/dev/null", "/dev/full").status, 1);

@@ -5,7 +5,14 @@
 namespace perekod::cli::testing {
 
 std::string InPage(CodePage page, const std::string& utf8) {
-    return perekod::testing::InPage(page, utf8);
+    switch (page) {
+        case CodePage::Koi8r:
+            return perekod::testing::Koi(utf8);
+        case CodePage::Cp866:
+            return perekod::testing::Dos(utf8);
+        default:
+            return perekod::testing::Win(utf8);
+    }
 }
 
 std::string EveryByteLine() {

@@ -1,11 +1,12 @@
-// Small texts that show what each direction does, with expectations taken from iconv's
-// charts of the code pages rather than from the program's own tables.
+// Small texts that show what each direction of the desktop program's rules (--desktop) does, with
+// expectations taken from iconv's charts of the code pages rather than from the program's own
+// tables.
 #pragma once
 
 #include <array>
 #include <string>
 
-#include "cli/options.h"
+#include "engine/code_page.h"
 
 namespace perekod::cli::testing {
 
@@ -24,6 +25,17 @@ using ByteTable = std::array<unsigned char, 256>;
 // `from` becomes the same letter of `to`; every other byte stays.
 ByteTable ExpectedTable(CodePage from, CodePage to);
 std::string Apply(const ByteTable& table, const std::string& bytes);
+
+// The six directions between the three pages of the letter table.
+struct LetterDirection {
+    CodePage from;
+    CodePage to;
+};
+inline constexpr LetterDirection kLetterDirections[] = {
+    {CodePage::Koi8r, CodePage::Win1251}, {CodePage::Win1251, CodePage::Koi8r},
+    {CodePage::Win1251, CodePage::Cp866}, {CodePage::Cp866, CodePage::Win1251},
+    {CodePage::Koi8r, CodePage::Cp866},   {CodePage::Cp866, CodePage::Koi8r},
+};
 
 // A pangram with Ё, ё and blanks to tidy, and its Latin spelling (each with CR LF).
 inline constexpr const char* kLatinSource =

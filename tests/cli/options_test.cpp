@@ -1,4 +1,4 @@
-// The command line: names and aliases, the directions, the options and the usage errors.
+// The command line: names and aliases, GNU conventions, the options and the usage errors.
 #include "cli/options.h"
 
 #include <gtest/gtest.h>
@@ -28,106 +28,100 @@ std::string UsageMessage(const Args& args) {
 }
 
 TEST(CodePageNames, EveryNameAndAliasInAnyCase) {
-    const std::optional<CodePage> latin;
     const struct {
         const char* name;
-        std::optional<CodePage> page;  // none: Latin
+        CodePage page;
     } cases[] = {
-        {"koi8-r", CodePage::Koi8r},
-        {"KOI8-R", CodePage::Koi8r},
-        {"koi8r", CodePage::Koi8r},
-        {"Koi", CodePage::Koi8r},
-        {"windows-1251", CodePage::Win1251},
-        {"Windows-1251", CodePage::Win1251},
-        {"cp1251", CodePage::Win1251},
-        {"CP1251", CodePage::Win1251},
-        {"win", CodePage::Win1251},
-        {"1251", CodePage::Win1251},
-        {"cp866", CodePage::Cp866},
-        {"IBM866", CodePage::Cp866},
-        {"866", CodePage::Cp866},
-        {"DOS", CodePage::Cp866},
-        {"latin", latin},
-        {"TransLit", latin},
+        {"KOI8-R", CodePage::Koi8r},         {"Koi", CodePage::Koi8r},
+        {"Windows-1251", CodePage::Win1251}, {"1251", CodePage::Win1251},
+        {"IBM866", CodePage::Cp866},         {"DOS", CodePage::Cp866},
+        {"koi8u", CodePage::Koi8u},          {"ISO88595", CodePage::Iso8859_5},
+        {"cyrillic", CodePage::Iso8859_5},   {"x-mac-cyrillic", CodePage::MacCyrillic},
+        {"CP10007", CodePage::MacCyrillic},  {"UTF8", CodePage::Utf8},
+        {"unicode", CodePage::Utf16},        {"utf-16BE", CodePage::Utf16be},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.page.has_value()) {
-            EXPECT_EQ(Parsed({"-f", c.name, "-t", "latin"}).direction.from, *c.page);
-            EXPECT_EQ(TargetName(*c.page), CanonicalName(*c.page));
-        } else {
-            EXPECT_EQ(Parsed({"-f", "win", "-t", c.name}).direction.to, latin);
-        }
+        const Options o = Parsed({"-f", c.name, "-t", "utf-8"});
+        EXPECT_EQ(o.from, c.page);
     }
-    for (const char* unknown : {"", "koi8", "koi8-u", "cp-1251", "utf-8", "866 ", "latin1"}) {
-        SCOPED_TRACE(unknown);
-        EXPECT_NE(UsageMessage({"-f", unknown, "-t", "win"}).find("code page"), std::string::npos);
-    }
-}
-
-TEST(Directions, ExactlyTheNineAndNoOther) {
-    const std::optional<CodePage> all[] = {CodePage::Win1251, CodePage::Koi8r, CodePage::Cp866,
-                                           std::nullopt};
-    int supported = 0;
-    for (std::optional<CodePage> from : all) {
-        for (std::optional<CodePage> to : all) {
-            if (!from.has_value()) {  // Latin is a target only
-                const std::string to_name(TargetName(to));
-                EXPECT_NE(UsageMessage({"-f", "latin", "-t", to_name})
-                              .find("there is no direction latin -> " + to_name),
-                          std::string::npos);
-                continue;
-            }
-            const Direction d{*from, to};
-            EXPECT_EQ(IsSupported(d), from != to) << DirectionText(d);
-            supported += IsSupported(d);
-        }
-    }
-    EXPECT_EQ(supported, 9);
-    // --list: the desktop program's five modes come first.
-    EXPECT_EQ(DirectionList().substr(0, 46), "koi8-r -> windows-1251\nwindows-1251 -> koi8-r\n");
+    EXPECT_TRUE(Parsed({"-f", "win", "-t", "TransLit"}).latin);
 }
 
 TEST(ParseArguments, AcceptedCommandLines) {
     const struct {
         Args args;
-        Direction direction;
+        CodePage from, to;
         std::optional<std::string> output;
         std::vector<std::string> inputs;
     } cases[] = {
-        {{"-f", "win", "-t", "koi"}, {CodePage::Win1251, CodePage::Koi8r}, {}, {"-"}},
-        {{"-fkoi", "-tdos", "a.txt"}, {CodePage::Koi8r, CodePage::Cp866}, {}, {"a.txt"}},
+        {{"-f", "win", "-t", "koi"}, CodePage::Win1251, CodePage::Koi8r, {}, {"-"}},
+        {{"-fkoi", "-tutf8", "a.txt"}, CodePage::Koi8r, CodePage::Utf8, {}, {"a.txt"}},
         {{"--from", "866", "--to=KOI8-R", "a", "b"},
-         {CodePage::Cp866, CodePage::Koi8r},
+         CodePage::Cp866,
+         CodePage::Koi8r,
          {},
          {"a", "b"}},
-        {{"--from=1251", "--to", "latin", "-o", "out"},
-         {CodePage::Win1251, std::nullopt},
+        {{"--fr=1251", "--t", "utf-16", "-o", "out"},
+         CodePage::Win1251,
+         CodePage::Utf16,
          "out",
          {"-"}},
-        {{"a", "-f", "dos", "b", "-t", "translit", "--output=o", "-", "c"},
-         {CodePage::Cp866, std::nullopt},
+        {{"a", "-f", "dos", "b", "-t", "koi8-u", "--output=o", "-", "c"},
+         CodePage::Cp866,
+         CodePage::Koi8u,
          "o",
          {"a", "b", "-", "c"}},
-        {{"-f", "win", "-t", "koi", "-o", "-"}, {CodePage::Win1251, CodePage::Koi8r}, {}, {"-"}},
+        {{"-f", "win", "-t", "koi", "-o", "-"}, CodePage::Win1251, CodePage::Koi8r, {}, {"-"}},
         {{"-f", "win", "-t", "koi", "--", "-o", "--help", "-"},
-         {CodePage::Win1251, CodePage::Koi8r},
+         CodePage::Win1251,
+         CodePage::Koi8r,
          {},
          {"-o", "--help", "-"}},
-        {{"-f", "win", "-t", "koi", "-ofile"}, {CodePage::Win1251, CodePage::Koi8r}, "file", {"-"}},
-        {{"-o", "-f", "-f", "win", "-t", "koi"}, {CodePage::Win1251, CodePage::Koi8r}, "-f", {"-"}},
+        {{"-f", "win", "-t", "koi", "-ofile"}, CodePage::Win1251, CodePage::Koi8r, "file", {"-"}},
+        {{"-o", "-f", "-f", "win", "-t", "koi"}, CodePage::Win1251, CodePage::Koi8r, "-f", {"-"}},
+        {{"-f", "utf-8", "-t", "utf-8"}, CodePage::Utf8, CodePage::Utf8, {}, {"-"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        const Options options = Parsed(c.args);
-        EXPECT_EQ(options.action, Action::Recode);
-        EXPECT_EQ(options.direction, c.direction);
-        EXPECT_EQ(options.output, c.output);
-        EXPECT_EQ(options.inputs, c.inputs);
+        const Options o = Parsed(c.args);
+        EXPECT_EQ(o.action, Action::Recode);
+        EXPECT_EQ(o.from, c.from);
+        EXPECT_EQ(o.to, c.to);
+        EXPECT_FALSE(o.latin);
+        EXPECT_EQ(o.output, c.output);
+        EXPECT_EQ(o.inputs, c.inputs);
+        // The new defaults: every character, line ends kept, a stop at the first problem.
+        EXPECT_FALSE(o.letters_only);
+        EXPECT_EQ(o.line_ends, LineEndMode::Keep);
+        EXPECT_FALSE(o.approx);
+        EXPECT_EQ(o.replace, std::nullopt);
     }
 }
 
-TEST(ParseArguments, HelpVersionAndListNeedNoDirection) {
+TEST(ParseArguments, ConversionOptions) {
+    Options o =
+        Parsed({"-f", "utf-8", "-t", "koi8-r", "--approx", "--replace", "--line-ends=crlf"});
+    EXPECT_TRUE(o.approx);
+    EXPECT_EQ(o.replace, "?");
+    EXPECT_EQ(o.line_ends, LineEndMode::Crlf);
+    o = Parsed({"-f", "koi", "-t", "utf8", "--replace=[?]", "--bom", "--line-ends", "lf"});
+    EXPECT_EQ(o.replace, "[?]");
+    EXPECT_TRUE(o.bom);
+    EXPECT_EQ(o.line_ends, LineEndMode::Lf);
+    o = Parsed({"--desktop", "-f", "win", "-t", "latin"});
+    EXPECT_TRUE(o.desktop());
+    EXPECT_TRUE(o.latin);
+    o = Parsed({"--letters-only", "-f", "koi", "-t", "dos", "--line-ends=cr"});
+    EXPECT_TRUE(o.letters_only);
+    EXPECT_FALSE(o.desktop());
+    o = Parsed({"-f", "utf-8", "-t", "win", "--line-ends=desktop"});
+    EXPECT_FALSE(o.letters_only);
+    EXPECT_EQ(o.line_ends, LineEndMode::Desktop);
+    EXPECT_EQ(Parsed({"-f", "utf8", "-t", "utf-16", "--replace=\u2014"}).replace, "\u2014");
+}
+
+TEST(ParseArguments, HelpVersionAndListNeedNoConversion) {
     const struct {
         Args args;
         Action action;
@@ -135,10 +129,12 @@ TEST(ParseArguments, HelpVersionAndListNeedNoDirection) {
         {{"-h"}, Action::Help},
         {{"--help"}, Action::Help},
         {{"--version"}, Action::Version},
+        {{"--vers"}, Action::Version},
         {{"-l"}, Action::List},
         {{"--list"}, Action::List},
         {{"-f", "win", "--list"}, Action::List},
         {{"--list", "--help"}, Action::Help},
+        {{"-lh"}, Action::Help},  // bundled
         {{"--version", "-l"}, Action::Version},
     };
     for (const auto& c : cases) {
@@ -155,22 +151,33 @@ TEST(ParseArguments, UsageErrorsSayWhatIsWrong) {
         {{}, "source code page is missing"},
         {{"a.txt"}, "source code page is missing"},
         {{"-f", "win"}, "target code page is missing"},
-        {{"-f", "utf-8", "-t", "koi"}, "unknown code page 'utf-8'"},
+        {{"-f", "utf-7", "-t", "koi"}, "unknown code page 'utf-7'"},
         {{"-f", "win", "-t", "koi8"}, "unknown code page 'koi8'"},
+        {{"-f", "latin", "-t", "win"}, "latin is a target only"},
         {{"-f"}, "option -f needs a code page name"},
         {{"-f", "win", "--to"}, "option --to needs a code page name"},
         {{"-f", "win", "-t", "koi", "-o"}, "option -o needs a file name"},
-        {{"-f", "win", "-t", "koi", "-o", ""}, "option -o needs a file name"},
+        {{"-f", "win", "-t", "koi", "-o", ""}, "option -o (--output) needs a file name"},
         {{"-f", "win", "-f", "koi", "-t", "dos"}, "option -f (--from) is given twice"},
         {{"-f", "win", "-t", "koi", "-o", "a", "--output=b"},
          "option -o (--output) is given twice"},
         {{"-x"}, "unknown option '-x'"},
-        {{"--from"}, "option --from needs a code page name"},
+        {{"-lx"}, "unknown option '-x'"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
-        {{"-lh"}, "unknown option '-lh'"},
-        {{"-f", "koi", "-t", "KOI"}, "there is no direction koi8-r -> koi8-r"},
-        {{"-f", "latin", "-t", "win"}, "there is no direction latin -> windows-1251"},
+        {{"--l", "x"}, "option '--l' is ambiguous"},
+        {{"--bom=yes"}, "option '--bom' takes no value"},
         {{"--bad", "--help"}, "unknown option '--bad'"},
+        {{"-f", "win", "-t", "koi", "--line-ends=unix"}, "unknown line ends 'unix'"},
+        {{"-f", "utf-8", "-t", "koi", "--letters-only"}, "--letters-only moves letters between"},
+        {{"-f", "koi8-u", "-t", "latin", "--desktop"}, "--desktop moves letters between"},
+        {{"-f", "koi", "-t", "koi", "--desktop"}, "--desktop needs two different code pages"},
+        {{"-f", "koi", "-t", "win", "--desktop", "--line-ends=lf"}, "drop --line-ends=lf"},
+        {{"-f", "koi", "-t", "win", "--letters-only", "--approx"}, "do not apply"},
+        {{"-f", "utf-16", "-t", "win", "--line-ends=desktop"}, "single-byte or utf-8 text only"},
+        {{"-f", "utf-8", "-t", "koi8-r", "--bom"}, "--bom: koi8-r has no byte-order mark"},
+        {{"-f", "utf-8", "-t", "koi8-r", "--replace=\xC3"}, "not valid UTF-8"},
+        {{"-f", "utf-8", "-t", "koi8-r", "--replace=\u2014"}, "has no place in koi8-r"},
+        {{"-f", "utf-8", "-t", "koi8-r", "--replace="}, "--replace needs a text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -178,15 +185,12 @@ TEST(ParseArguments, UsageErrorsSayWhatIsWrong) {
     }
 }
 
-TEST(ParseArguments, AnUnknownNameListsTheNamesAndAnUnknownDirectionTheDirections) {
+TEST(ParseArguments, AnUnknownNameListsEveryNameAndAlias) {
     const std::string names = UsageMessage({"-f", "ascii", "-t", "koi"});
-    for (const char* name : {"koi8-r", "koi8r", "koi", "windows-1251", "cp1251", "win", "1251",
-                             "cp866", "ibm866", "866", "dos", "latin", "translit"})
-        EXPECT_NE(names.find(name), std::string::npos) << name;
-
-    const std::string directions = UsageMessage({"-f", "dos", "-t", "dos"});
-    for (const Direction& d : kDirections)
-        EXPECT_NE(directions.find(DirectionText(d)), std::string::npos) << DirectionText(d);
+    for (CodePage page : kAllCodePages)
+        for (std::string_view name : NamesOf(page))
+            EXPECT_NE(names.find(name), std::string::npos) << name;
+    EXPECT_NE(names.find("latin (also translit), as a target only"), std::string::npos);
 }
 
 }  // namespace

@@ -59,8 +59,8 @@ std::string SeveralBuffersOfText() {
 }
 
 TEST(RunCli, StandardInputToStandardOutput) {
-    const RunResult r =
-        RunTool({"-f", "win", "-t", "koi"}, testing::InPage(CodePage::Win1251, "Готово\nабв"));
+    const RunResult r = RunTool({"--desktop", "-f", "win", "-t", "koi"},
+                                testing::InPage(CodePage::Win1251, "Готово\nабв"));
     EXPECT_EQ(r.status, kExitSuccess);
     EXPECT_EQ(r.out, testing::InPage(CodePage::Koi8r, "Готово\nабв\r\n"));
     EXPECT_EQ(r.err, "");
@@ -73,9 +73,10 @@ TEST(RunCli, EachInputIsATextOfItsOwn) {
                    "after Ctrl-Z");    // ends at its Ctrl-Z, with a line end
     WriteFileBytes(dir / "b", "");     // no lines at all
     WriteFileBytes(dir / "c", "c\r");  // the CR is its last byte
-    const RunResult r = RunTool({"-f", "koi", "-t", "win", dir / "a", "-", dir / "b", dir / "c"},
-                                "s\r\n\x1A"
-                                "x");
+    const RunResult r =
+        RunTool({"--desktop", "-f", "koi", "-t", "win", dir / "a", "-", dir / "b", dir / "c"},
+                "s\r\n\x1A"
+                "x");
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
     EXPECT_EQ(r.out, "a1\r\nA2\r\ns\r\nc\r\n");
 }
@@ -85,8 +86,8 @@ TEST(RunCli, AFailedInputIsReportedAndTheOthersAreStillRecoded) {
     WriteFileBytes(dir / "a", "a");
     WriteFileBytes(dir / "b", "b");
     ::mkdir((dir / "sub").c_str(), 0755);
-    const RunResult r =
-        RunTool({"-f", "win", "-t", "dos", dir / "a", dir / "missing", dir / "sub", dir / "b"});
+    const RunResult r = RunTool({"--desktop", "-f", "win", "-t", "dos", dir / "a", dir / "missing",
+                                 dir / "sub", dir / "b"});
     EXPECT_EQ(r.status, kExitFailure);
     EXPECT_EQ(r.out, "a\r\nb\r\n");
     EXPECT_EQ(r.err, "perekod-cli: " + dir / "missing" + ": File not found\n" +
@@ -96,20 +97,24 @@ TEST(RunCli, AFailedInputIsReportedAndTheOthersAreStillRecoded) {
 TEST(RunCli, OwnTextsGoToStandardOutput) {
     const RunResult list = RunTool({"--list"});
     EXPECT_EQ(list.status, kExitSuccess);
-    EXPECT_EQ(list.out, DirectionList());
+    // One code page a line, its canonical name first, then its aliases.
+    EXPECT_EQ(list.out.rfind("windows-1251 cp1251 win 1251\nkoi8-r koi8r koi cskoi8r\n", 0), 0u);
+    EXPECT_NE(list.out.find("\nmac-cyrillic maccyrillic x-mac-cyrillic cp10007\n"),
+              std::string::npos);
+    EXPECT_NE(list.out.find("\nutf-16 utf16 unicode\nlatin translit\n"), std::string::npos);
     const RunResult version = RunTool({"--version"});
     EXPECT_EQ(version.out, "perekod-cli " PEREKOD_VERSION "\n");
     const RunResult help = RunTool({"-h"});
     EXPECT_EQ(help.out, HelpText());
-    EXPECT_NE(help.out.find("Usage: perekod-cli -f FROM -t TO [-o OUTPUT] [INPUT ...]"),
+    EXPECT_NE(help.out.find("Usage: perekod-cli -f FROM -t TO [OPTION...] [INPUT ...]"),
               std::string::npos);
 }
 
 TEST(RunCli, AUsageErrorGoesToStandardErrorWithStatusTwo) {
-    const RunResult r = RunTool({"-f", "win", "-t", "utf-8"}, "text");
+    const RunResult r = RunTool({"-f", "win", "-t", "utf-7"}, "text");
     EXPECT_EQ(r.status, kExitUsage);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("perekod-cli: unknown code page 'utf-8'; the code page names are:\n", 0),
+    EXPECT_EQ(r.err.rfind("perekod-cli: unknown code page 'utf-7'; the code page names are:\n", 0),
               0u)
         << r.err;
     EXPECT_NE(r.err.find("\nTry 'perekod-cli --help' for more information.\n"), std::string::npos);
@@ -136,7 +141,7 @@ TEST(RunCli, AFailingStandardOutputEndsTheRunAtOnce) {
     FullSink out;
     StringSink err;
     Console console{in, out, err};
-    EXPECT_EQ(RunCli({"-f", "win", "-t", "latin", "-", "-"}, console), kExitFailure);
+    EXPECT_EQ(RunCli({"--desktop", "-f", "win", "-t", "latin", "-", "-"}, console), kExitFailure);
     EXPECT_EQ(err.text, "perekod-cli: standard output: Disk full\n");
     EXPECT_LE(in.reads, 4);  // the first output block failed; nothing more was read
 }
@@ -167,7 +172,7 @@ class OutputFileTest : public ::testing::Test {
 };
 
 TEST_F(OutputFileTest, WritesTheTargetAndNothingElse) {
-    const RunResult r = RunTool({"-f", "win", "-t", "koi", input_, "-o", target_});
+    const RunResult r = RunTool({"--desktop", "-f", "win", "-t", "koi", input_, "-o", target_});
     EXPECT_EQ(r.status, kExitSuccess) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(ReadFileBytes(target_),
@@ -178,12 +183,14 @@ TEST_F(OutputFileTest, WritesTheTargetAndNothingElse) {
 
 TEST_F(OutputFileTest, ANewTargetGetsTheUsualModeAnExistingOneKeepsItsOwn) {
     const mode_t old_mask = ::umask(027);
-    EXPECT_EQ(RunTool({"-f", "win", "-t", "koi", input_, "-o", target_}).status, kExitSuccess);
+    EXPECT_EQ(RunTool({"--desktop", "-f", "win", "-t", "koi", input_, "-o", target_}).status,
+              kExitSuccess);
     EXPECT_EQ(ModeOf(target_), 0640u);
     ::umask(old_mask);
 
     ASSERT_EQ(::chmod(target_.c_str(), 0604), 0);
-    EXPECT_EQ(RunTool({"-f", "win", "-t", "dos", input_, "-o", target_}).status, kExitSuccess);
+    EXPECT_EQ(RunTool({"--desktop", "-f", "win", "-t", "dos", input_, "-o", target_}).status,
+              kExitSuccess);
     EXPECT_EQ(ModeOf(target_), 0604u);
     EXPECT_EQ(ReadFileBytes(target_).size(), ReadFileBytes(input_).size());
 }
@@ -191,7 +198,8 @@ TEST_F(OutputFileTest, ANewTargetGetsTheUsualModeAnExistingOneKeepsItsOwn) {
 TEST_F(OutputFileTest, ASymbolicLinkedTargetReplacesTheFileAndKeepsTheLink) {
     WriteFileBytes(target_, "old");
     ASSERT_EQ(::symlink(target_.c_str(), (dir_ / "link").c_str()), 0);
-    EXPECT_EQ(RunTool({"-f", "win", "-t", "koi", "-o", dir_ / "link"}, "abc").status, kExitSuccess);
+    EXPECT_EQ(RunTool({"--desktop", "-f", "win", "-t", "koi", "-o", dir_ / "link"}, "abc").status,
+              kExitSuccess);
     EXPECT_EQ(ReadFileBytes(target_), "abc\r\n");
     struct stat st {};
     ASSERT_EQ(::lstat((dir_ / "link").c_str(), &st), 0);
@@ -224,7 +232,7 @@ TEST_F(OutputFileTest, AFailureMidRunLeavesTheTargetUntouched) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ArmFault(c.plan);
-        const RunResult r = RunTool({"-f", "win", "-t", "koi", input_, "-o", target_});
+        const RunResult r = RunTool({"--desktop", "-f", "win", "-t", "koi", input_, "-o", target_});
         EXPECT_GE(FaultStepsSeen(), c.plan.nth);
         DisarmFault();
         const std::string named = c.output_failed ? target_ : input_;
@@ -255,7 +263,7 @@ TEST_F(OutputFileTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        Args args = {"-f", "win", "-t", "koi"};
+        Args args = {"--desktop", "-f", "win", "-t", "koi"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         if (c.in_file) args.push_back("-");
         const RunResult r = RunTool(args, "stdin", c.in_file, c.out_file);

@@ -376,7 +376,7 @@ int RunForkedShortOfDescriptors(const Scene& s, const std::string& err) {
     if (err_fd < 0) return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        Args args = {"-f", "win", "-t", "koi"};
+        Args args = {"--desktop", "-f", "win", "-t", "koi"};
         args.insert(args.end(), s.args.begin(), s.args.end());
         // A clean run first, into another file, so that a sanitizer has met every type
         // before the descriptors run out.
@@ -387,8 +387,9 @@ int RunForkedShortOfDescriptors(const Scene& s, const std::string& err) {
         if (RunInProcess(warm, ignored) != 0) ::_exit(102);
         ::unlink((s.dir / "warm-up.txt").c_str());
         // And failed ones, for the error types.
-        RunInProcess({"-f", "win", "-t", "koi", s.dir / "missing"}, ignored);
-        RunInProcess({"-f", "win", "-t", "koi", "-o", s.dir / "no/such/file"}, ignored);
+        RunInProcess({"--desktop", "-f", "win", "-t", "koi", s.dir / "missing"}, ignored);
+        RunInProcess({"--desktop", "-f", "win", "-t", "koi", "-o", s.dir / "no/such/file"},
+                     ignored);
 
         const int lowest = ::dup(err_fd);
         ::close(lowest);
@@ -412,6 +413,7 @@ int RunBinary(const Scene& s, const std::string& err) {
                                      "-c",
                                      (s.shell.empty() ? "" : s.shell + "; ") + "exec \"$0\" \"$@\"",
                                      PEREKOD_CLI_BINARY,
+                                     "--desktop",
                                      "-f",
                                      "win",
                                      "-t",

@@ -102,7 +102,8 @@ TEST_P(CliSweep, EveryStepFailsCleanly) {
     const auto& [input, op] = GetParam();
     WriteFileBytes(input_, RussianText(input.size));
     const testing::Fingerprint input_before = FingerprintOf(input_);
-    const std::vector<std::string> args = {"-f", "win", "-t", input.to, input_, "-o", target_};
+    const std::vector<std::string> args = {"--desktop", "-f",   "win", "-t",
+                                           input.to,    input_, "-o",  target_};
 
     RunResult r = RunTool(args);
     ASSERT_EQ(r.status, cli::kExitSuccess) << r.err;

@@ -24,30 +24,4 @@ std::string Encode(std::string_view utf8, const char* code_page) {
     return out;
 }
 
-const char* IconvName(CodePage page) {
-    switch (page) {
-        case CodePage::Win1251:
-            return "CP1251";
-        case CodePage::Koi8r:
-            return "KOI8-R";
-        case CodePage::Cp866:
-            return "CP866";
-        case CodePage::Koi8u:
-            return "KOI8-U";
-        case CodePage::Iso8859_5:
-            return "ISO-8859-5";
-        case CodePage::MacCyrillic:
-            return "MAC-CYRILLIC";
-        case CodePage::Utf8:
-            return "UTF-8";
-        case CodePage::Utf16le:
-            return "UTF-16LE";
-        case CodePage::Utf16be:
-            return "UTF-16BE";
-        case CodePage::Utf16:
-            return "UTF-16";
-    }
-    return "";
-}
-
 }  // namespace perekod::testing

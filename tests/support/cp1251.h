@@ -5,11 +5,9 @@
 #include <string_view>
 
 #include "engine/code_page.h"
+#include "tests/support/iconv_ref.h"
 
 namespace perekod::testing {
-
-// The name glibc's iconv knows the page by.
-const char* IconvName(CodePage page);
 
 // Converts UTF-8 text to the named single-byte code page ("CP1251", "KOI8-R", "CP866").
 std::string Encode(std::string_view utf8, const char* code_page);

@@ -45,6 +45,32 @@ bool Step(iconv_t cd, std::string_view& in, std::string& out, int& err) {
 
 }  // namespace
 
+const char* IconvName(CodePage page) {
+    switch (page) {
+        case CodePage::Win1251:
+            return "CP1251";
+        case CodePage::Koi8r:
+            return "KOI8-R";
+        case CodePage::Cp866:
+            return "CP866";
+        case CodePage::Koi8u:
+            return "KOI8-U";
+        case CodePage::Iso8859_5:
+            return "ISO-8859-5";
+        case CodePage::MacCyrillic:
+            return "MAC-CYRILLIC";
+        case CodePage::Utf8:
+            return "UTF-8";
+        case CodePage::Utf16le:
+            return "UTF-16LE";
+        case CodePage::Utf16be:
+            return "UTF-16BE";
+        case CodePage::Utf16:
+            return "UTF-16";
+    }
+    return "UTF-8";
+}
+
 std::optional<std::string> Iconv(std::string_view input, const char* from, const char* to) {
     Converter cd(from, to);
     if (!cd.ok()) return std::nullopt;
@@ -60,6 +86,16 @@ std::optional<std::string> Iconv(std::string_view input, const char* from, const
     return out;
 }
 
+std::optional<std::size_t> IconvRefusal(std::string_view input, const char* from, const char* to) {
+    Converter cd(from, to);
+    if (!cd.ok()) return 0;
+    const std::size_t size = input.size();
+    std::string out;
+    int err = 0;
+    if (Step(cd.get(), input, out, err)) return std::nullopt;
+    return size - input.size();
+}
+
 std::optional<std::string> IconvReplacing(std::string_view input, const char* from, const char* to,
                                           std::string_view replacement) {
     // Decode to UTF-32 first, so that "invalid input" and "no place in the target" are told
@@ -67,9 +103,11 @@ std::optional<std::string> IconvReplacing(std::string_view input, const char* fr
     Converter decode(from, "UTF-32LE");
     Converter encode("UTF-32LE", to);
     if (!decode.ok() || !encode.ok()) return std::nullopt;
+    // Pieces are written without a byte-order mark: glibc's UTF-16 is little-endian here.
+    const char* piece = std::string_view(to) == "UTF-16" ? "UTF-16LE" : to;
     const std::optional<std::string> fffd =
-        Iconv(std::string_view("\xFD\xFF\0\0", 4), "UTF-32LE", to);
-    const std::optional<std::string> repl = Iconv(replacement, "ASCII", to);
+        Iconv(std::string_view("\xFD\xFF\0\0", 4), "UTF-32LE", piece);
+    const std::optional<std::string> repl = Iconv(replacement, "ASCII", piece);
     if (!repl) return std::nullopt;
     const std::string& bad_input = fffd ? *fffd : *repl;
 

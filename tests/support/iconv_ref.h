@@ -6,15 +6,19 @@
 #include <string_view>
 
 #include "engine/code_page.h"
-#include "tests/support/cp1251.h"
 
 namespace perekod::testing {
 
-// glibc's name of a page: IconvName() of tests/support/cp1251.h.
+// glibc's name of a page ("CP1251", "KOI8-R", "UTF-16LE", ...).
+const char* IconvName(CodePage page);
 
 // Converts `input` from one glibc page to another; nullopt where iconv refuses a byte or a
 // character (or cannot open the pair).
 std::optional<std::string> Iconv(std::string_view input, const char* from, const char* to);
+
+// The offset of the first input byte iconv refuses (an invalid or cut sequence, or a
+// character the target lacks); nullopt where it takes it all.
+std::optional<std::size_t> IconvRefusal(std::string_view input, const char* from, const char* to);
 
 // Converts `input` as perekod's replace policy does, with iconv doing the work: a character
 // the target lacks becomes `replacement`; input that is invalid (or a byte the source page

@@ -1,0 +1,120 @@
+// In-memory throughput of the transcoder, in bytes of input per second: Russian prose between
+// the single-byte pages and UTF-8 both ways, and the validation of pure ASCII.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/transcode.h"
+#include "bench/engine/russian_text.h"
+
+namespace perekod {
+namespace {
+
+constexpr std::size_t kTextSize = 64 << 20;
+
+class NullSink final : public ByteSink {
+  public:
+    void Write(const byte* data, std::size_t n) override {
+        benchmark::DoNotOptimize(data);
+        written += n;
+    }
+    std::size_t written = 0;
+};
+
+std::string Convert(const std::string& text, CodePage from, CodePage to) {
+    TranscodeOptions options;
+    options.from = from;
+    options.to = to;
+    options.unmappable = OnUnmappable::Approximate;
+    StringSink sink;
+    Transcoder t(options, sink);
+    t.Write(AsBytes(text).data(), text.size());
+    t.EndOfText();
+    t.Flush();
+    return sink.text;
+}
+
+const std::string& Win1251Text() {
+    static const std::string text = bench::RussianText(kTextSize);
+    return text;
+}
+const std::string& Utf8Text() {
+    static const std::string text = Convert(Win1251Text(), CodePage::Win1251, CodePage::Utf8);
+    return text;
+}
+const std::string& AsciiText() {
+    static const std::string text = [] {
+        std::string t;
+        while (t.size() < kTextSize)
+            t += "The quick brown fox jumps over the lazy dog 0123456789.\r\n";
+        return t;
+    }();
+    return text;
+}
+
+struct Case {
+    CodePage from, to;
+    OnUnmappable unmappable;
+    const std::string& (*text)();
+};
+
+// The whole text in one Write, as perekod-cli hands over a mapped file.
+void BM_Transcode(benchmark::State& state, Case c) {
+    const std::string& text = c.text();
+    TranscodeOptions options;
+    options.from = c.from;
+    options.to = c.to;
+    options.unmappable = c.unmappable;
+    std::size_t out = 0;
+    for (auto _ : state) {
+        NullSink sink;
+        Transcoder t(options, sink);
+        t.Write(AsBytes(text).data(), text.size());
+        t.EndOfText();
+        t.Flush();
+        out = sink.written;
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size()));
+    state.counters["out_bytes"] = static_cast<double>(out);
+}
+
+constexpr auto kStop = OnUnmappable::Stop;
+constexpr auto kApprox = OnUnmappable::Approximate;
+BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_koi8r_approx,
+                  Case{CodePage::Win1251, CodePage::Koi8r, kApprox, Win1251Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_maccyrillic,
+                  Case{CodePage::Win1251, CodePage::MacCyrillic, kStop, Win1251Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_utf8,
+                  Case{CodePage::Win1251, CodePage::Utf8, kStop, Win1251Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, utf8_to_cp1251,
+                  Case{CodePage::Utf8, CodePage::Win1251, kStop, Utf8Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_utf16le,
+                  Case{CodePage::Win1251, CodePage::Utf16le, kStop, Win1251Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, utf8_to_utf8_ascii,
+                  Case{CodePage::Utf8, CodePage::Utf8, kStop, AsciiText})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, utf8_to_cp1251_ascii,
+                  Case{CodePage::Utf8, CodePage::Win1251, kStop, AsciiText})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Memcpy(benchmark::State& state) {
+    const std::string& text = Win1251Text();
+    std::string out(text.size(), '\0');
+    for (auto _ : state) {
+        std::memcpy(out.data(), text.data(), text.size());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * text.size()));
+}
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace perekod

@@ -1,0 +1,52 @@
+#include "cli/mapped_input.h"
+
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "fileio/io_error.h"
+
+namespace perekod::cli {
+namespace {
+
+class Window {
+  public:
+    Window(int fd, off_t offset, std::size_t size)
+        : size_(size), base_(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, offset)) {
+        if (ok())
+            ::madvise(base_, size, MADV_WILLNEED);  // read ahead, without faulting each page in
+    }
+    ~Window() {
+        if (ok()) ::munmap(base_, size_);
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    bool ok() const { return base_ != MAP_FAILED; }
+    const byte* data() const { return static_cast<const byte*>(base_); }
+
+  private:
+    std::size_t size_;
+    void* base_;
+};
+
+}  // namespace
+
+bool FeedMapped(int fd, ByteSink& sink) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return false;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    for (std::size_t at = 0; at < size; at += kMapWindow) {
+        const std::size_t n = std::min(kMapWindow, size - at);
+        Window window(fd, static_cast<off_t>(at), n);
+        if (!window.ok()) {
+            if (at == 0) return false;
+            throw IoError::FromErrno(ENOMEM);
+        }
+        sink.Write(window.data(), n);
+    }
+    return true;
+}
+
+}  // namespace perekod::cli

@@ -1,0 +1,745 @@
+#include "engine/transcode.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/approximations.h"
+#include "engine/byte_converters.h"
+#include "engine/codepage_tables.h"
+#include "engine/reverse_table.h"
+#include "engine/utf8.h"
+#include "engine/utf8_vector.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define PEREKOD_HAVE_X86_KERNELS 1
+#endif
+
+namespace perekod {
+namespace {
+
+constexpr std::size_t kOutputBuffer = 128 * 1024;
+// Input bytes per step of a fast loop; its output always fits the buffer.
+constexpr std::size_t kPiece = 16 * 1024;
+// Code points per block of the general path.
+constexpr std::size_t kBlock = 512;
+
+bool IsUtf16(CodePage page) {
+    return page == CodePage::Utf16le || page == CodePage::Utf16be || page == CodePage::Utf16;
+}
+bool IsUnicode(CodePage page) {
+    return page == CodePage::Utf8 || IsUtf16(page);
+}
+
+std::string Utf8Of(char32_t c) {
+    byte buf[4];
+    const std::size_t n = EncodeUtf8(c, buf);
+    return std::string(reinterpret_cast<const char*>(buf), n);
+}
+
+std::string MessageOf(const Incident& incident, const std::string& page) {
+    const std::string at = "offset " + std::to_string(incident.offset) + ": ";
+    switch (incident.kind) {
+        case Incident::Kind::Unmappable: {
+            const char32_t c = incident.code_point;
+            const bool printable = c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0);
+            return "line " + std::to_string(incident.position.line) + ", column " +
+                   std::to_string(incident.position.column) + ": " +
+                   (printable ? "\"" + Utf8Of(c) + "\" (" + CodePointName(c) + ")"
+                              : CodePointName(c)) +
+                   " has no place in " + page;
+        }
+        case Incident::Kind::Invalid:
+            return at + "invalid " + page + " input: " + HexBytes(incident.bytes);
+        case Incident::Kind::Truncated:
+            return at + page + " input cut short at its end: " + HexBytes(incident.bytes);
+    }
+    return at;
+}
+
+}  // namespace
+
+std::string CodePointName(char32_t c) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+    return buf;
+}
+
+std::string HexBytes(std::string_view bytes) {
+    std::string text;
+    for (char ch : bytes) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%02X", static_cast<unsigned>(static_cast<byte>(ch)));
+        if (!text.empty()) text += ' ';
+        text += buf;
+    }
+    return text;
+}
+
+namespace {
+
+std::unique_ptr<LineEndSink> MakeLineEnds(const TranscodeOptions& options, ByteSink& out,
+                                          bool custom) {
+    if (options.line_ends == LineEnds::Keep) return nullptr;
+    // The page the output is written in.
+    const CodePage written = options.latin ? options.from : options.to;
+    const bool utf16 = IsUtf16(written) && !custom;
+    return std::make_unique<LineEndSink>(out, options.line_ends, utf16 ? 2 : 1,
+                                         written == CodePage::Utf16be);
+}
+
+}  // namespace
+
+TranscodeError::TranscodeError(Incident incident, std::string page)
+    : incident_(std::move(incident)), message_(MessageOf(incident_, page)) {}
+
+struct Transcoder::Decoded {
+    SequenceStatus status;
+    std::size_t length;
+    char32_t c;
+};
+
+Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
+                       std::unique_ptr<CharEncoder> target)
+    : options_(options),
+      custom_(target != nullptr),
+      line_ends_(MakeLineEnds(options, out, custom_)),
+      out_buffer_(kOutputBuffer),
+      out_(line_ends_ ? *line_ends_ : out, {out_buffer_.data(), out_buffer_.size()}),
+      source_name_(CanonicalName(options.from)),
+      vector_(HaveVectorLoops()) {
+    const bool custom = custom_;
+    if (custom) {
+        encoder_ = std::move(target);
+    } else if (options.latin) {
+        encoder_ = MakeLatinEncoder(options.from);
+    } else {
+        encoder_ = MakePageEncoder(options.to);
+    }
+    if (IsSingleByte(options.from)) source_table_ = &UnicodeTable(options.from);
+
+    if (custom || options.latin) {
+        path_ = Path::Generic;
+    } else if (IsSingleByte(options.from) && IsSingleByte(options.to)) {
+        path_ = Path::SingleToSingle;
+        const ReverseTable& reverse = ReverseTableOf(options.to);
+        for (unsigned b = 0; b < 256; ++b) {
+            const char32_t c = (*source_table_)[b];
+            const int to = c == kNoChar ? -1 : reverse.ByteOf(c);
+            map_[b] = static_cast<byte>(to < 0 ? static_cast<int>(b) : to);
+            stops_[b] = to < 0;
+            any_stop_ = any_stop_ || to < 0;
+            if (to < 0 && b >= 0x80) stop_rows_[b & 15] |= static_cast<byte>(1u << ((b >> 4) - 8));
+        }
+        if (options.unmappable != OnUnmappable::Stop) SubstituteBytes(reverse);
+    } else if (IsSingleByte(options.from) && options.to == CodePage::Utf8) {
+        path_ = Path::SingleToUtf8;
+        for (unsigned b = 0; b < 256; ++b) {
+            const char32_t c = (*source_table_)[b];
+            if (b >= 0x80) two_byte_.other_rows[b & 15] |= static_cast<byte>(1u << ((b >> 4) - 8));
+            if (c == kNoChar) continue;
+            byte bytes[4] = {};
+            const std::size_t length = EncodeUtf8(c, bytes);
+            std::uint32_t packed = 0;
+            std::memcpy(&packed, bytes, 4);
+            utf8_entries_[b] = (std::uint64_t{length} << 32) | packed;
+            two_byte_.lead[b] = bytes[0];
+            two_byte_.trail[b] = bytes[1];
+            two_byte_.entries[b] = utf8_entries_[b];
+            if (length <= 2 && b >= 0x80)
+                two_byte_.other_rows[b & 15] &= static_cast<byte>(~(1u << ((b >> 4) - 8)));
+        }
+    } else if (options.from == CodePage::Utf8 && IsSingleByte(options.to)) {
+        path_ = Path::Utf8ToSingle;
+        const ReverseTable& reverse = ReverseTableOf(options.to);
+        for (char32_t c = 0; c < byte_of_.size(); ++c)
+            byte_of_[c] = static_cast<std::int16_t>(reverse.ByteOf(c));
+        two_byte_lookup_ = MakeTwoByteLookup(byte_of_.data());
+    } else if (options.from == CodePage::Utf8 && options.to == CodePage::Utf8) {
+        path_ = Path::Utf8ToUtf8;
+    }
+
+    // Whether the target may refuse a character, so that positions must be counted.
+    if (custom) {
+        can_refuse_ = true;
+    } else if (options.latin || IsUnicode(options.to)) {
+        can_refuse_ = false;
+    } else if (IsSingleByte(options.from)) {
+        const ReverseTable& reverse = ReverseTableOf(options.to);
+        for (char32_t c : *source_table_)
+            can_refuse_ = can_refuse_ || (c != kNoChar && reverse.ByteOf(c) < 0);
+    } else {
+        can_refuse_ = true;
+    }
+}
+
+Transcoder::~Transcoder() = default;
+
+// Between two single-byte pages the text for each character the target lacks is the same
+// every time: worked out once, it is written inside the byte loop (after the first, which
+// the summary names and One() takes).
+void Transcoder::SubstituteBytes(const ReverseTable& reverse) {
+    const auto bytes_of = [&](std::u32string_view text, std::string& out) {
+        out.clear();
+        for (char32_t c : text) {
+            const int b = reverse.ByteOf(c);
+            if (b < 0) return false;
+            out += static_cast<char>(b);
+        }
+        return true;
+    };
+    for (unsigned b = 0; b < 256; ++b) {
+        const char32_t c = (*source_table_)[b];
+        if (!stops_[b] || c == kNoChar) continue;
+        const std::u32string_view near = ApproximationOf(c);
+        if (options_.unmappable == OnUnmappable::Approximate && !near.empty() &&
+            bytes_of(near, substitute_[b])) {
+            substitute_kind_[b] = 1;
+        } else if (bytes_of(options_.replacement, substitute_[b]) ||
+                   bytes_of(U"?", substitute_[b])) {
+            substitute_kind_[b] = 2;
+        }
+    }
+    // One-byte texts go into a second map, so that the byte loop need not stop for them;
+    // they are counted by the sets below.
+    folded_map_ = map_;
+    folded_stops_ = stops_;
+    folded_stop_rows_ = stop_rows_;
+    for (unsigned b = 0x80; b < 256; ++b) {
+        if (substitute_kind_[b] == 0 || substitute_[b].size() != 1) continue;
+        const auto bit = static_cast<byte>(1u << ((b >> 4) - 8));
+        folded_map_[b] = static_cast<byte>(substitute_[b][0]);
+        folded_stops_[b] = false;
+        folded_stop_rows_[b & 15] &= static_cast<byte>(~bit);
+        (substitute_kind_[b] == 1 ? approximated_rows_ : replaced_rows_)[b & 15] |= bit;
+        folded_ = true;
+    }
+}
+
+std::uint64_t Transcoder::OffsetOf(const byte* at) const {
+    if (in_carry_) return carry_offset_ + static_cast<std::uint64_t>(at - carry_start_);
+    return chunk_offset_ + static_cast<std::uint64_t>(at - chunk_);
+}
+
+TextPosition Transcoder::PositionOf(const byte* at) const {
+    if (!counter_.has_value()) return {};
+    if (in_carry_) return counter_->PositionOfLastStarted();
+    return counter_->PositionAt(chunk_, static_cast<std::size_t>(at - chunk_));
+}
+
+bool Transcoder::Tracking() const {
+    return can_refuse_ && (options_.unmappable == OnUnmappable::Stop || !stats_.first);
+}
+
+void Transcoder::Write(const byte* data, std::size_t n) {
+    if (n == 0) return;
+    if (!bom_written_) {
+        bom_written_ = true;
+        const CodePage written = options_.latin ? options_.from : options_.to;
+        const bool wanted = written == CodePage::Utf16 || (options_.bom && IsUnicode(written));
+        if (wanted && encoder_->CanEncode(kByteOrderMark)) EncodeText(U"\uFEFF");
+    }
+    if (text_start_) return StartText(data, n, /*final=*/false);
+    Process(data, n);
+}
+
+void Transcoder::StartText(const byte* data, std::size_t n, bool final) {
+    // The byte-order marks this source may start with.
+    std::string_view marks[2];
+    switch (options_.from) {
+        case CodePage::Utf8:
+            marks[0] = "\xEF\xBB\xBF";
+            break;
+        case CodePage::Utf16le:
+            marks[0] = "\xFF\xFE";
+            break;
+        case CodePage::Utf16be:
+            marks[0] = "\xFE\xFF";
+            break;
+        case CodePage::Utf16:
+            marks[0] = "\xFF\xFE";
+            marks[1] = "\xFE\xFF";
+            break;
+        default:
+            break;
+    }
+    const std::size_t need = marks[0].size();
+    const std::size_t take = std::min(n, need - std::min(need, head_.size()));
+    head_.append(reinterpret_cast<const char*>(data), take);
+    data += take;
+    n -= take;
+    const auto could_be = [&](std::string_view mark) {
+        return !mark.empty() && mark.starts_with(head_);
+    };
+    if (!final && head_.size() < need && (could_be(marks[0]) || could_be(marks[1]))) return;
+
+    std::size_t skip = 0;
+    big_endian_ = options_.from == CodePage::Utf16be;
+    for (std::string_view mark : marks) {
+        if (!mark.empty() && head_.starts_with(mark)) {
+            skip = mark.size();
+            big_endian_ = mark == "\xFE\xFF";
+        }
+    }
+    text_start_ = false;
+    counter_.emplace(options_.from, big_endian_);
+    chunk_offset_ = skip;
+    const std::string rest = head_.substr(skip);
+    head_.clear();
+    Process(reinterpret_cast<const byte*>(rest.data()), rest.size());
+    Process(data, n);
+}
+
+void Transcoder::Process(const byte* data, std::size_t n) {
+    if (n == 0) return;
+    chunk_ = data;
+    std::size_t i = 0;
+    // First the character cut by the end of the last Write.
+    while (carry_size_ > 0 && i < n) {
+        byte joined[sizeof carry_];
+        const std::size_t take = std::min(n - i, sizeof carry_ - carry_size_);
+        std::memcpy(joined, carry_, carry_size_);
+        std::memcpy(joined + carry_size_, data + i, take);
+        in_carry_ = true;
+        carry_start_ = joined;
+        const std::size_t used = One(joined, carry_size_ + take, /*final=*/false);
+        in_carry_ = false;
+        if (used == 0) {  // still cut short: all the rest is carried
+            std::memcpy(carry_ + carry_size_, data + i, take);
+            carry_size_ += take;
+            i += take;
+        } else if (used >= carry_size_) {
+            i += used - carry_size_;
+            carry_size_ = 0;
+        } else {
+            std::memmove(carry_, carry_ + used, carry_size_ - used);
+            carry_size_ -= used;
+            carry_offset_ += used;
+        }
+    }
+    while (carry_size_ == 0 && i < n) {
+        i += Fast(data + i, n - i);
+        if (i == n) break;
+        const std::size_t used = One(data + i, n - i, /*final=*/false);
+        if (used == 0) {
+            std::memcpy(carry_, data + i, n - i);
+            carry_size_ = n - i;
+            carry_offset_ = chunk_offset_ + i;
+            break;
+        }
+        i += used;
+    }
+    if (Tracking()) counter_->Advance(data, n);
+    chunk_offset_ += n;
+}
+
+void Transcoder::EndOfText() {
+    if (text_start_ && !head_.empty()) StartText(nullptr, 0, /*final=*/true);
+    if (carry_size_ > 0) {
+        byte rest[sizeof carry_];
+        std::memcpy(rest, carry_, carry_size_);
+        std::size_t at = 0;
+        in_carry_ = true;
+        carry_start_ = rest;
+        while (at < carry_size_) at += One(rest + at, carry_size_ - at, /*final=*/true);
+        in_carry_ = false;
+        carry_size_ = 0;
+    }
+    out_.Ensure(encoder_->MaxBytesPerChar() * 8);
+    out_.set_cursor(out_.cursor() + encoder_->Finish(out_.cursor()));
+    if (line_ends_) {
+        out_.Flush();
+        line_ends_->EndOfText();
+    }
+    text_start_ = true;
+    chunk_offset_ = 0;
+    counter_.reset();
+}
+
+void Transcoder::Flush() {
+    out_.Flush();
+    if (line_ends_) line_ends_->Flush();
+}
+
+Transcoder::Decoded Transcoder::Decode(const byte* p, std::size_t n) const {
+    if (source_table_ != nullptr) {
+        const char32_t c = (*source_table_)[p[0]];
+        if (c == kNoChar) return {SequenceStatus::Invalid, 1, 0};
+        return {SequenceStatus::Ok, 1, c};
+    }
+    const Sequence s =
+        options_.from == CodePage::Utf8 ? DecodeUtf8(p, n) : DecodeUtf16(p, n, big_endian_);
+    return {s.status, s.length, s.code_point};
+}
+
+std::size_t Transcoder::One(const byte* p, std::size_t n, bool final) {
+    const Decoded d = Decode(p, n);
+    if (d.status == SequenceStatus::Incomplete) {
+        if (!final) return 0;
+        Invalid(p, d.length, /*truncated=*/true);
+        return d.length;
+    }
+    if (d.status == SequenceStatus::Invalid) {
+        Invalid(p, d.length, /*truncated=*/false);
+        return d.length;
+    }
+    out_.Ensure(encoder_->MaxBytesPerChar());
+    std::size_t written = 0;
+    if (encoder_->Encode(&d.c, 1, out_.cursor(), written) == 1) {
+        out_.set_cursor(out_.cursor() + written);
+        return d.length;
+    }
+    Unmappable(d.c, p);
+    return d.length;
+}
+
+bool Transcoder::EncodeText(std::u32string_view text) {
+    for (char32_t c : text)
+        if (!encoder_->CanEncode(c)) return false;
+    for (char32_t c : text) {
+        out_.Ensure(encoder_->MaxBytesPerChar());
+        std::size_t written = 0;
+        encoder_->Encode(&c, 1, out_.cursor(), written);
+        out_.set_cursor(out_.cursor() + written);
+    }
+    return true;
+}
+
+void Transcoder::Record(Incident incident) {
+    if (!stats_.first) stats_.first = std::move(incident);
+}
+
+void Transcoder::Unmappable(char32_t c, const byte* at) {
+    Incident incident;
+    incident.kind = Incident::Kind::Unmappable;
+    incident.code_point = c;
+    if (Tracking() || options_.unmappable == OnUnmappable::Stop) {
+        incident.offset = OffsetOf(at);
+        incident.position = PositionOf(at);
+    }
+    switch (options_.unmappable) {
+        case OnUnmappable::Stop:
+            throw TranscodeError(std::move(incident), encoder_->Name());
+        case OnUnmappable::Approximate: {
+            const std::u32string_view near = ApproximationOf(c);
+            if (!near.empty() && EncodeText(near)) {
+                ++stats_.approximated;
+                Record(std::move(incident));
+                return;
+            }
+            break;
+        }
+        case OnUnmappable::Replace:
+            break;
+    }
+    if (!EncodeText(options_.replacement)) EncodeText(U"?");
+    ++stats_.replaced;
+    Record(std::move(incident));
+}
+
+void Transcoder::Invalid(const byte* at, std::size_t length, bool truncated) {
+    Incident incident;
+    incident.kind = truncated ? Incident::Kind::Truncated : Incident::Kind::Invalid;
+    incident.offset = OffsetOf(at);
+    incident.bytes.assign(reinterpret_cast<const char*>(at), length);
+    if (!options_.replace_invalid) throw TranscodeError(std::move(incident), source_name_);
+    if (!EncodeText(U"\uFFFD") && !EncodeText(options_.replacement)) EncodeText(U"?");
+    ++stats_.invalid;
+    Record(std::move(incident));
+}
+
+// ---- The fast loops: each converts what it can and stops before the first byte that needs
+// a decision (or is cut short), which One() then takes.
+
+std::size_t Transcoder::Fast(const byte* p, std::size_t n) {
+    switch (path_) {
+        case Path::SingleToSingle:
+            return SingleToSingle(p, n);
+        case Path::SingleToUtf8:
+            return SingleToUtf8(p, n);
+        case Path::Utf8ToSingle:
+            return Utf8ToSingle(p, n);
+        case Path::Utf8ToUtf8:
+            return Utf8ToUtf8(p, n);
+        case Path::Generic:
+            return Generic(p, n);
+    }
+    return 0;
+}
+
+namespace {
+
+#ifdef PEREKOD_HAVE_X86_KERNELS
+// `rows`: the stop bytes (all at 0x80 and above) as a 16 x 8 bit matrix: row = low nibble,
+// bit = high nibble - 8.
+__attribute__((target("avx2"))) std::size_t FirstStopAvx2(const std::array<bool, 256>& stops,
+                                                          const std::array<byte, 16>& rows,
+                                                          const byte* p, std::size_t n) {
+    alignas(16) const byte bits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, 128};
+    const __m256i row_table =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.data())));
+    const __m256i bit_table =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bits)));
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i row = _mm256_shuffle_epi8(row_table, _mm256_and_si256(v, low));
+        const __m256i bit =
+            _mm256_shuffle_epi8(bit_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), low));
+        const __m256i hit = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
+        const unsigned miss = ~static_cast<unsigned>(_mm256_movemask_epi8(hit));
+        if (miss != 0) return i + static_cast<std::size_t>(__builtin_ctz(miss));
+    }
+    while (i < n && !stops[p[i]]) ++i;
+    return i;
+}
+#endif
+
+// The first byte of `p` that `stops` marks, or n.
+std::size_t FirstStop(const std::array<bool, 256>& stops, const std::array<byte, 16>& rows,
+                      const byte* p, std::size_t n) {
+#ifdef PEREKOD_HAVE_X86_KERNELS
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return FirstStopAvx2(stops, rows, p, n);
+#else
+    (void)rows;
+#endif
+    std::size_t i = 0;
+    while (i < n && !stops[p[i]]) ++i;
+    return i;
+}
+
+}  // namespace
+
+#ifdef PEREKOD_HAVE_X86_KERNELS
+__attribute__((target("avx2,popcnt"))) std::uint64_t CountInSetAvx2(
+    const std::array<byte, 16>& rows, const byte* p, std::size_t n) {
+    alignas(16) const byte bits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, 128};
+    const __m256i row_table =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.data())));
+    const __m256i bit_table =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bits)));
+    const __m256i low = _mm256_set1_epi8(0x0F);
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i row = _mm256_shuffle_epi8(row_table, _mm256_and_si256(v, low));
+        const __m256i bit =
+            _mm256_shuffle_epi8(bit_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), low));
+        const __m256i miss = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
+        count += static_cast<std::uint64_t>(
+            __builtin_popcount(~static_cast<unsigned>(_mm256_movemask_epi8(miss))));
+    }
+    for (; i < n; ++i) count += p[i] >= 0x80 && ((rows[p[i] & 15] >> ((p[i] >> 4) - 8)) & 1);
+    return count;
+}
+#endif
+
+// How many bytes of `p` lie in the set `rows` (a 16 x 8 bit matrix of bytes from 0x80 up).
+std::uint64_t CountInSet(const std::array<byte, 16>& rows, const byte* p, std::size_t n) {
+#ifdef PEREKOD_HAVE_X86_KERNELS
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    if (avx2) return CountInSetAvx2(rows, p, n);
+#endif
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        count += p[i] >= 0x80 && ((rows[p[i] & 15] >> ((p[i] >> 4) - 8)) & 1);
+    return count;
+}
+
+std::size_t Transcoder::SingleToSingle(const byte* p, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t m = std::min(n - done, kPiece);
+        // Once the first character without a place is in the summary, the one-byte texts
+        // for the others come from the second map.
+        const bool folded = folded_ && stats_.first.has_value();
+        const ByteMap& map = folded ? folded_map_ : map_;
+        const std::size_t clean = !any_stop_ ? m
+                                  : folded
+                                      ? FirstStop(folded_stops_, folded_stop_rows_, p + done, m)
+                                      : FirstStop(stops_, stop_rows_, p + done, m);
+        out_.Ensure(clean);
+        if (clean < 1024) {  // between two stops: too short to repay the vector set-up
+            for (std::size_t k = 0; k < clean; ++k) out_.cursor()[k] = map[p[done + k]];
+        } else {
+            MapBytes(map, p + done, out_.cursor(), clean);
+        }
+        if (folded) {
+            stats_.approximated += CountInSet(approximated_rows_, p + done, clean);
+            stats_.replaced += CountInSet(replaced_rows_, p + done, clean);
+        }
+        out_.set_cursor(out_.cursor() + clean);
+        done += clean;
+        if (clean == m) continue;
+        const byte stop = p[done];
+        if (substitute_kind_[stop] == 0 || !stats_.first) break;
+        out_.Put(AsBytes(substitute_[stop]));
+        ++(substitute_kind_[stop] == 1 ? stats_.approximated : stats_.replaced);
+        ++done;
+    }
+    return done;
+}
+
+std::size_t Transcoder::SingleToUtf8(const byte* p, std::size_t n) {
+    // One entry a byte: its UTF-8 bytes in the low 32 bits, their number above (0: a byte
+    // the page leaves undefined).  Written 4 bytes at a time, the cursor moved by the number.
+    const std::uint64_t* table = utf8_entries_.data();
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t m = std::min(n - done, kPiece);
+        out_.Ensure(3 * m + 32);
+        byte* o = out_.cursor();
+        const byte* s = p + done;
+        std::size_t i = 0;
+        while (i + 8 <= m) {
+            if (vector_ && i == 0) {
+                i += SingleToUtf8Vector(two_byte_, s, m, o);
+                if (i + 8 > m) break;
+            }
+            std::uint64_t word;
+            std::memcpy(&word, s + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                std::memcpy(o, &word, 8);
+                o += 8;
+                i += 8;
+                continue;
+            }
+            std::uint64_t e[8];
+            std::uint64_t all = ~std::uint64_t{0};
+            for (int k = 0; k < 8; ++k) {
+                e[k] = table[s[i + static_cast<std::size_t>(k)]];
+                all &= e[k] | (e[k] >> 1) | (e[k] >> 2);  // the number is 1..3 unless undefined
+            }
+            if ((all & (std::uint64_t{1} << 32)) == 0) break;
+            for (int k = 0; k < 8; ++k) {
+                std::memcpy(o, &e[k], 4);
+                o += e[k] >> 32;
+            }
+            i += 8;
+        }
+        for (; i < m; ++i) {
+            const std::uint64_t e = table[s[i]];
+            if ((e >> 32) == 0) break;
+            std::memcpy(o, &e, 4);
+            o += e >> 32;
+        }
+        out_.set_cursor(o);
+        done += i;
+        if (i < m) break;
+    }
+    return done;
+}
+
+std::size_t Transcoder::Utf8ToSingle(const byte* p, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t m = std::min(n - done, kPiece);
+        out_.Ensure(m + 32);
+        byte* o = out_.cursor();
+        const byte* s = p + done;
+        std::size_t i = 0;
+        while (i < m) {
+            if (vector_) {
+                // Blocks of 16 where they are plain; what stops them, one character here.
+                i += Utf8ToSingleVector32(two_byte_lookup_, ReverseTableOf(options_.to), s + i,
+                                          m - i, o);
+                if (i == m) break;
+            }
+            const byte b = s[i];
+            if (b < 0x80) {
+                if (i + 16 <= m) {
+                    std::uint64_t x, y;
+                    std::memcpy(&x, s + i, 8);
+                    std::memcpy(&y, s + i + 8, 8);
+                    if (((x | y) & 0x8080808080808080ULL) == 0) {
+                        std::memcpy(o, s + i, 16);
+                        o += 16;
+                        i += 16;
+                        continue;
+                    }
+                }
+                *o++ = b;
+                ++i;
+                continue;
+            }
+            if (b >= 0xC2 && b <= 0xDF && i + 1 < m && (s[i + 1] & 0xC0) == 0x80) {
+                const std::int16_t t = byte_of_[((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu)];
+                if (t < 0) break;
+                *o++ = static_cast<byte>(t);
+                i += 2;
+                continue;
+            }
+            if (b < 0xE0 || b > 0xEF) break;  // a four-byte form or something to decide
+            const Sequence seq = DecodeUtf8(s + i, m - i);
+            if (seq.status != SequenceStatus::Ok) break;
+            const int t = ReverseTableOf(options_.to).ByteOf(seq.code_point);
+            if (t < 0) break;
+            *o++ = static_cast<byte>(t);
+            i += seq.length;
+        }
+        out_.set_cursor(o);
+        done += i;
+        if (i < m) break;
+    }
+    return done;
+}
+
+std::size_t Transcoder::Utf8ToUtf8(const byte* p, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t m = std::min(n - done, kPiece);
+        std::size_t i = 0;
+        while (i < m) {
+            i += AsciiPrefixLength(p + done + i, m - i);
+            if (i == m) break;
+            const Sequence seq = DecodeUtf8(p + done + i, m - i);
+            if (seq.status != SequenceStatus::Ok) break;
+            i += seq.length;
+        }
+        out_.Put(Bytes(p + done, i));
+        done += i;
+        if (i < m) break;
+    }
+    return done;
+}
+
+std::size_t Transcoder::Generic(const byte* p, std::size_t n) {
+    const std::size_t width = encoder_->MaxBytesPerChar();
+    char32_t chars[kBlock];
+    std::size_t starts[kBlock];
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t m = 0;
+        bool stopped = false;
+        while (m < kBlock && i < n) {
+            const Decoded d = Decode(p + i, n - i);
+            if (d.status != SequenceStatus::Ok) {
+                stopped = true;
+                break;
+            }
+            chars[m] = d.c;
+            starts[m] = i;
+            ++m;
+            i += d.length;
+        }
+        if (m > 0) {
+            out_.Ensure(m * width);
+            std::size_t written = 0;
+            const std::size_t took = encoder_->Encode(chars, m, out_.cursor(), written);
+            out_.set_cursor(out_.cursor() + written);
+            if (took < m) return starts[took];
+        }
+        if (stopped) return i;
+    }
+    return i;
+}
+
+void TranscodeStream(ByteSource& in, Transcoder& t, std::span<byte> read) {
+    while (const std::size_t n = in.Read(read.data(), read.size())) t.Write(read.data(), n);
+    t.EndOfText();
+}
+
+}  // namespace perekod

@@ -1,0 +1,185 @@
+// The streaming transcoder: any code page to any code page in fixed memory, every character
+// to its place in the target.  Bytes are pushed in (Write, as a ByteSink), one text after
+// another (EndOfText), and come out through the sink given at construction.
+//
+// The common pairs have their own loops (single-byte to single-byte by one byte map, single
+// byte <-> UTF-8 by tables with ASCII runs taken whole); every other pair, and every
+// character that needs a decision (an invalid sequence, a character the target lacks), goes
+// one character at a time through a decoder and a CharEncoder.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "engine/char_encoder.h"
+#include "engine/code_page.h"
+#include "engine/line_end_sink.h"
+#include "engine/output_buffer.h"
+#include "engine/page_buffer.h"
+#include "engine/streams.h"
+#include "engine/text_position.h"
+#include "engine/utf8_vector.h"
+
+namespace perekod {
+
+// What to do with a character that has no place in the target.
+enum class OnUnmappable : std::uint8_t {
+    Stop,         // throw TranscodeError
+    Approximate,  // write ApproximationOf(c) where the target has it, else the replacement
+    Replace,      // write the replacement
+};
+
+struct TranscodeOptions {
+    CodePage from = CodePage::Utf8;
+    CodePage to = CodePage::Utf8;
+    // The target is `latin`: the 66 letters in Latin, every other character in `from`.
+    bool latin = false;
+    OnUnmappable unmappable = OnUnmappable::Stop;
+    // Invalid input becomes U+FFFD where the target has it, else the replacement; without
+    // this, it stops the run.
+    bool replace_invalid = false;
+    std::u32string replacement = U"?";  // must have a place in the target
+    // A byte-order mark at the start of the output (UTF-16 always has one).
+    bool bom = false;
+    LineEnds line_ends = LineEnds::Keep;
+};
+
+// A character that stopped the run, or the first one written otherwise.
+struct Incident {
+    enum class Kind : std::uint8_t { Unmappable, Invalid, Truncated };
+    Kind kind = Kind::Unmappable;
+    std::uint64_t offset = 0;  // of its first byte in its text
+    TextPosition position;     // Unmappable only
+    char32_t code_point = 0;   // Unmappable only
+    std::string bytes;         // Invalid, Truncated: the bad bytes
+};
+
+class TranscodeError final : public std::exception {
+  public:
+    TranscodeError(Incident incident, std::string page);
+    const Incident& incident() const { return incident_; }
+    // "line 3, column 7: "—" (U+2014) has no place in koi8-r",
+    // "byte 17: invalid utf-8: C3 28", "byte 40: utf-8 text cut short: E2 82"
+    const char* what() const noexcept override { return message_.c_str(); }
+
+  private:
+    Incident incident_;
+    std::string message_;
+};
+
+struct TranscodeStats {
+    std::uint64_t approximated = 0;  // characters written as their approximation
+    std::uint64_t replaced = 0;      // characters written as the replacement
+    std::uint64_t invalid = 0;       // invalid sequences written as U+FFFD or the replacement
+    std::optional<Incident> first;   // the first of all these, in its text
+};
+
+// "U+2014"
+std::string CodePointName(char32_t c);
+// Bytes in hex, one blank apart: "E2 82"
+std::string HexBytes(std::string_view bytes);
+
+class Transcoder final : public ByteSink {
+  public:
+    // `target` replaces the encoder of `options.to` (a transliteration stage, say).
+    Transcoder(const TranscodeOptions& options, ByteSink& out,
+               std::unique_ptr<CharEncoder> target = nullptr);
+    ~Transcoder() override;
+
+    // The next bytes of the current text.  Throws TranscodeError (with the policy Stop) or
+    // what the sink throws.
+    void Write(const byte* data, std::size_t n) override;
+    // The current text ends (a sequence cut short there is invalid); the next Write starts
+    // a new one.
+    void EndOfText();
+    // Writes what is held to the sink; call once the run is done.
+    void Flush();
+
+    const TranscodeStats& stats() const { return stats_; }
+
+  private:
+    enum class Path : std::uint8_t {
+        SingleToSingle,
+        SingleToUtf8,
+        Utf8ToSingle,
+        Utf8ToUtf8,
+        Generic
+    };
+
+    void StartText(const byte* data, std::size_t n, bool final);
+    bool Tracking() const;
+    void Process(const byte* data, std::size_t n);
+    std::size_t Fast(const byte* p, std::size_t n);
+    std::size_t SingleToSingle(const byte* p, std::size_t n);
+    void SubstituteBytes(const ReverseTable& reverse);
+    std::size_t SingleToUtf8(const byte* p, std::size_t n);
+    std::size_t Utf8ToSingle(const byte* p, std::size_t n);
+    std::size_t Utf8ToUtf8(const byte* p, std::size_t n);
+    std::size_t Generic(const byte* p, std::size_t n);
+    // One character (or one invalid sequence) at `p`; 0 where it is cut short and more
+    // input may follow.
+    std::size_t One(const byte* p, std::size_t n, bool final);
+    struct Decoded;
+    Decoded Decode(const byte* p, std::size_t n) const;
+    bool EncodeText(std::u32string_view text);
+    void Unmappable(char32_t c, const byte* at);
+    void Invalid(const byte* at, std::size_t length, bool truncated);
+    void Record(Incident incident);
+    std::uint64_t OffsetOf(const byte* at) const;
+    TextPosition PositionOf(const byte* at) const;
+
+    TranscodeOptions options_;
+    bool custom_;
+    std::unique_ptr<CharEncoder> encoder_;
+    std::unique_ptr<LineEndSink> line_ends_;  // before out_, which writes into it
+    PageBuffer out_buffer_;
+    OutputBuffer out_;
+    Path path_ = Path::Generic;
+    std::string source_name_;
+
+    // Tables of the fast paths.
+    std::array<byte, 256> map_{};              // SingleToSingle
+    std::array<bool, 256> stops_{};            // SingleToSingle: bytes that need a decision
+    std::array<byte, 16> stop_rows_{};         // the same as a 16 x 8 bit matrix (all at 0x80 up)
+    std::array<std::string, 256> substitute_;  // --approx, --replace: what a stop becomes
+    std::array<std::uint8_t, 256> substitute_kind_{};  // 0 none, 1 approximated, 2 replaced
+    bool folded_ = false;  // the one-byte texts are in a second map, and the stops it leaves
+    std::array<byte, 256> folded_map_{};
+    std::array<bool, 256> folded_stops_{};
+    std::array<byte, 16> folded_stop_rows_{};
+    std::array<byte, 16> approximated_rows_{};  // the bytes of the second map, by what they are
+    std::array<byte, 16> replaced_rows_{};
+    bool any_stop_ = false;
+    std::array<std::uint64_t, 256> utf8_entries_{};  // SingleToUtf8: bytes, and their number
+    TwoByteUtf8Table two_byte_;                      // SingleToUtf8, 32 bytes at a time
+    TwoByteLookup two_byte_lookup_;                  // Utf8ToSingle, 32 bytes at a time
+    bool vector_;
+    std::array<std::int16_t, 0x800> byte_of_{};  // Utf8ToSingle: U+0000..U+07FF, -1 none
+    const std::array<char32_t, 256>* source_table_ = nullptr;
+
+    // The current text.
+    bool text_start_ = true;
+    bool big_endian_ = false;  // of a UTF-16 source
+    std::string head_;         // the first bytes, until the byte-order mark is decided
+    byte carry_[8] = {};       // a character cut by the end of a Write
+    std::size_t carry_size_ = 0;
+    bool in_carry_ = false;
+    const byte* carry_start_ = nullptr;  // where One() sees the carried character
+    const byte* chunk_ = nullptr;        // the bytes being processed
+    std::uint64_t chunk_offset_ = 0;     // and their offset in the text
+    std::uint64_t carry_offset_ = 0;
+    bool can_refuse_ = false;  // the target lacks some character: positions are counted
+    std::optional<PositionCounter> counter_;
+
+    bool bom_written_ = false;
+    TranscodeStats stats_;
+};
+
+// Reads `in` to its end as one text through `t`, `read` as the read buffer.
+void TranscodeStream(ByteSource& in, Transcoder& t, std::span<byte> read);
+
+}  // namespace perekod
