@@ -272,8 +272,10 @@ class LineSearch {
         if (!UndoWith(enc_, first, earlier, bytes_, second_) || second_ == first) return;
         const Scored scored = ScoreLine(second_);
         const std::int64_t score = scored.score - kSecondStepCost - Cost(last) - Cost(earlier);
+        // The step's own gain is of the texts alone; the priors of the chain count against the
+        // line as it is.
         if (score > best_score_ && scored.Plausible() &&
-            ClearGain(first, first_score, second_, score) &&
+            ClearGain(first, first_score + Cost(last), second_, scored.score) &&
             ClearGain(line_, original_.score, second_, score)) {
             best_score_ = score;
             best_ = LineRepair{second_, {earlier, last}};
