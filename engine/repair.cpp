@@ -296,7 +296,7 @@ class LineSearch {
 
     const PageEncoders& enc_;
     std::u32string_view line_;
-    const Scored& original_;
+    const Scored original_;
     std::int64_t best_score_;
     std::optional<LineRepair> best_;
     std::string bytes_;
