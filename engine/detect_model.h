@@ -25,6 +25,10 @@ extern const std::array<std::array<std::array<std::int16_t, 4>, kLengthBuckets>,
 inline constexpr int kOutOfDictionary = -77;
 extern const std::array<std::uint32_t, 19277> kDictionaryHash;
 extern const std::array<std::int16_t, 19277> kDictionaryLogP;
+// A bit for each value of a hash's top kFilterBits bits that a dictionary word has: most words
+// outside the dictionary are turned away by one load.
+inline constexpr int kFilterBits = 18;
+extern const std::array<std::uint64_t, (1u << kFilterBits) / 64> kDictionaryFilter;
 // windows-1252 byte -> Unicode; 0xFFFFFFFF where iconv refuses the byte.
 extern const std::array<char32_t, 256> kWindows1252;
 

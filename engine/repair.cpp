@@ -17,8 +17,10 @@ namespace {
 constexpr std::int64_t kNat = detect_model::kScale;
 // A repair must gain this much over the text as it is, plus kGainPerChar for each character
 // it changes: clean text is never made worse by a chain that only looks a little better.
-constexpr std::int64_t kMinGain = 12 * kNat;
-constexpr std::int64_t kGainPerChar = kNat / 2;
+constexpr std::int64_t kMinGain = 10 * kNat;
+constexpr std::int64_t kGainPerChar = kNat / 4;
+// Of a longer line only this much is searched for a chain.
+constexpr std::size_t kSearchedPrefix = 4096;
 // How much worse than the text as it is the first step of a chain of two may leave it.
 constexpr std::int64_t kWorseFirstStep = 10 * kNat;
 // A chain of two misreadings is less likely than one.
@@ -270,8 +272,10 @@ class LineSearch {
         if (!UndoWith(enc_, first, earlier, bytes_, second_) || second_ == first) return;
         const Scored scored = ScoreLine(second_);
         const std::int64_t score = scored.score - kSecondStepCost - Cost(last) - Cost(earlier);
+        // The step's own gain is of the texts alone; the priors of the chain count against the
+        // line as it is.
         if (score > best_score_ && scored.Plausible() &&
-            ClearGain(first, first_score, second_, score) &&
+            ClearGain(first, first_score + Cost(last), second_, scored.score) &&
             ClearGain(line_, original_.score, second_, score)) {
             best_score_ = score;
             best_ = LineRepair{second_, {earlier, last}};
@@ -292,7 +296,7 @@ class LineSearch {
 
     const PageEncoders& enc_;
     std::u32string_view line_;
-    const Scored& original_;
+    const Scored original_;
     std::int64_t best_score_;
     std::optional<LineRepair> best_;
     std::string bytes_;
@@ -311,6 +315,16 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
         LineSearch search(enc, line, original);
         for (const RepairResult::Undone& u : known) search.Only(u.chain);
         if (search.Best()) return std::move(search.Best());
+    }
+    // A long line: the chain is found on its start, then checked on the whole of it.
+    if (line.size() > kSearchedPrefix) {
+        const std::u32string_view start = line.substr(0, kSearchedPrefix);
+        LineSearch probe(enc, start, ScoreLine(start));
+        probe.All();
+        if (!probe.Best()) return std::nullopt;
+        LineSearch search(enc, line, original);
+        search.Only(probe.Best()->chain);
+        return std::move(search.Best());
     }
     LineSearch search(enc, line, original);
     search.All();

@@ -3,12 +3,15 @@
 // its first kDetectHead bytes.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engine/detect.h"
+#include "engine/streams.h"
 #include "fileio/file_io.h"
 
 namespace perekod {
@@ -45,5 +48,29 @@ DetectionInput ReadDetectionInput(File& file);
 inline Detection Detect(const DetectionInput& input) {
     return DetectCodePage(input.samples);
 }
+
+// The input whole again after its detection: what detection consumed of a pipe, then the
+// rest of it.  (A regular file was not consumed: `source` reads it from its start.)
+class ReplaySource final : public ByteSource {
+  public:
+    ReplaySource(const DetectionInput& input, ByteSource& source)
+        : head_(input.consumed ? std::string_view(input.bytes) : std::string_view()),
+          source_(source),
+          at_end_(input.consumed && input.at_end) {}
+    std::size_t Read(byte* buf, std::size_t n) override {
+        if (!head_.empty()) {
+            const std::size_t k = std::min(n, head_.size());
+            std::memcpy(buf, head_.data(), k);
+            head_.remove_prefix(k);
+            return k;
+        }
+        return at_end_ ? 0 : source_.Read(buf, n);
+    }
+
+  private:
+    std::string_view head_;
+    ByteSource& source_;
+    bool at_end_;
+};
 
 }  // namespace perekod

@@ -241,7 +241,7 @@ void RepairTable(const std::vector<std::string>& sentences) {
             const RepairResult r = RepairText(U32(*garbled));
             if (r.text == U32(s)) {
                 ++right;
-            } else if (Verbose() && shown++ < 5) {
+            } else if (Verbose() && shown++ < 30) {
                 std::fprintf(stderr, "repair miss %s: \"%.60s\" -> \"%.60s\" (%s)\n", g.name,
                              s.c_str(), ToUtf8(r.text).c_str(),
                              r.undone.empty() ? "nothing" : Describe(r.undone[0].chain).c_str());
@@ -259,7 +259,7 @@ void RepairTable(const std::vector<std::string>& sentences) {
             const RepairResult r = RepairText(U32(t));
             if (r.text != U32(t)) {
                 ++changed;
-                if (Verbose() && shown++ < 5)
+                if (Verbose() && shown++ < 30)
                     std::fprintf(stderr, "clean changed %s: \"%.60s\" -> \"%.60s\" (%s)\n",
                                  row.name.c_str(), t.c_str(), ToUtf8(r.text).c_str(),
                                  Describe(r.undone[0].chain).c_str());

@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "fileio/file_streams.h"
 #include "fileio/io_error.h"
 #include "tests/support/garble.h"
 #include "tests/support/test_dirs.h"
@@ -53,6 +54,42 @@ TEST(DetectFile, APipeIsReadByItsStart) {
     EXPECT_TRUE(input.at_end);
     EXPECT_EQ(input.bytes, text);
     EXPECT_EQ(Detect(input).page, CodePage::Cp866);
+    // Replayed, the pipe gives its text whole once more.
+    FileSource rest(file);
+    ReplaySource replay(input, rest);
+    std::string again(text.size() + 8, '\0');
+    std::size_t got = 0;
+    while (const std::size_t n = replay.Read(reinterpret_cast<byte*>(again.data()) + got, 3))
+        got += n;
+    EXPECT_EQ(again.substr(0, got), text);
+}
+
+TEST(DetectFile, APipeLongerThanTheHeadIsReplayedWhole) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string text;
+    while (text.size() < kDetectHead + 100000) text += In("Длинный поток текста. ", "KOI8-R");
+    std::thread writer([&] {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        close(fds[1]);
+    });
+    File file(fds[0], "pipe");
+    const DetectionInput input = ReadDetectionInput(file);
+    EXPECT_FALSE(input.at_end);
+    EXPECT_EQ(Detect(input).page, CodePage::Koi8r);
+    FileSource rest(file);
+    ReplaySource replay(input, rest);
+    std::string again;
+    byte buf[65536];
+    while (const std::size_t n = replay.Read(buf, sizeof buf))
+        again.append(reinterpret_cast<const char*>(buf), n);
+    writer.join();
+    EXPECT_TRUE(again == text);
 }
 
 TEST(DetectFile, ADirectoryIsAnError) {

@@ -128,6 +128,11 @@ TEST(Repair, CleanTextIsLeftAlone) {
         "Съешь же ещё этих мягких французских булок, да выпей чаю.\r\nВторая строка.\r\n",
         "Температура: −5 °C, ветер 3 м/с.",
         "ГОСТ Р 34.11-2012, ФЗ-152, ООО «Ромашка»",
+        // Other languages, in their own letters.
+        "Љубав и пријатељство су најважнији у животу.",
+        "Това е обикновен български текст за проба.",
+        "Grüße aus München: schöne Straßen, gemütliche Cafés.",
+        "L'élève a reçu le prix à Noël, déjà très fière.",
     };
     for (const char* text : texts) {
         const RepairResult r = RepairText(U32(text));
@@ -153,6 +158,15 @@ TEST(Repair, OnlyTheGarbledLinesOfAFile) {
     EXPECT_EQ(r.lines_repaired, 2u);
     ASSERT_EQ(r.undone.size(), 2u);
     EXPECT_EQ(r.undone[0].lines + r.undone[1].lines, 2u);
+}
+
+TEST(Repair, ALongLineIsRepairedWhole) {
+    std::string line;
+    while (line.size() < 20000) line += "Очень длинная строка без конца, ";
+    const std::string garbled = MisreadChain(line, {{"UTF-8", "CP1251"}});
+    const RepairResult r = RepairText(U32(garbled));
+    EXPECT_EQ(ToUtf8(r.text), line);
+    EXPECT_EQ(r.lines_repaired, 1u);
 }
 
 TEST(Repair, FindGarblingNamesTheChainAndItsShare) {
