@@ -99,7 +99,12 @@ std::string QuotedName(std::string_view name) {
         i += length;
     }
     if (!needs_quotes) return std::string(name);
-    if (has_single_quote && double_quotes_do) return "\"" + std::string(name) + "\"";
+    if (has_single_quote && double_quotes_do) {
+        std::string quoted(1,
+                           '"');  // appended, not "\"" + name: GCC 12 misreads that as overlapping
+        quoted.append(name).push_back('"');
+        return quoted;
+    }
 
     std::string out = "'";
     bool in_escape = false;  // inside a $'...' piece
