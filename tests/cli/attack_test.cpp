@@ -4,14 +4,9 @@
 // that the victim file keeps its bytes, mode, owner, inode and ACL (or, where the user asked
 // for it to be replaced, everything but the bytes).  Rows that need root (a second uid, the
 // sysctl) skip with the reason elsewhere.
-#include <acl/libacl.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/acl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -34,17 +29,22 @@
 #include "cli/output_file.h"
 #include "cli/run.h"
 #include "engine/streams.h"
+#include "tests/support/file_snapshot.h"
+#include "tests/support/process.h"
 #include "tests/support/test_dirs.h"
-
-extern char** environ;
 
 namespace perekod::cli {
 namespace {
 
+using perekod::testing::DirEntries;
 using perekod::testing::Exists;
 using perekod::testing::ReadFileBytes;
 using perekod::testing::ScratchDir;
+using perekod::testing::SetAcl;
 using perekod::testing::Shell;
+using perekod::testing::Snapshot;
+using perekod::testing::Take;
+using perekod::testing::WaitExit;
 using perekod::testing::WriteFileBytes;
 
 constexpr uid_t kOtherUser = 65534;  // nobody
@@ -98,63 +98,6 @@ class ProtectedSymlinks {
     std::string old_;
 };
 
-std::string AclText(const std::string& path) {
-    acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
-    if (acl == nullptr) return std::string("no ACL: ") + std::strerror(errno);
-    char* text = ::acl_to_any_text(acl, nullptr, ',', 0);
-    std::string result = text != nullptr ? text : "?";
-    ::acl_free(text);
-    ::acl_free(acl);
-    return result;
-}
-
-bool SetAcl(const std::string& path, const char* text) {
-    acl_t acl = ::acl_from_text(text);
-    if (acl == nullptr) return false;
-    const bool done = ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
-    ::acl_free(acl);
-    return done;
-}
-
-std::map<std::string, std::string> Attributes(const std::string& path) {
-    std::map<std::string, std::string> out;
-    char names[4096];
-    const ssize_t n = ::llistxattr(path.c_str(), names, sizeof names);
-    for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
-        char value[4096];
-        const ssize_t v = ::lgetxattr(path.c_str(), names + at, value, sizeof value);
-        out[names + at] = v >= 0 ? std::string(value, static_cast<std::size_t>(v)) : "?";
-    }
-    return out;
-}
-
-// Everything of a file that an attack must not change.
-struct Snapshot {
-    bool exists = false;
-    std::string bytes;
-    mode_t mode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    ino_t inode = 0;
-    std::string acl;
-    std::map<std::string, std::string> attributes;
-};
-
-Snapshot Take(const std::string& path) {
-    Snapshot s;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return s;
-    s.exists = true;
-    if (S_ISREG(st.st_mode)) s.bytes = ReadFileBytes(path);
-    s.mode = st.st_mode;
-    s.uid = st.st_uid;
-    s.gid = st.st_gid;
-    s.inode = st.st_ino;
-    if (!S_ISLNK(st.st_mode)) s.acl = AclText(path);
-    s.attributes = Attributes(path);
-    return s;
-}
-
 // `renamed`: the user asked for the file to be replaced, so its inode is new and its bytes
 // are checked by the caller.
 void ExpectKept(const Snapshot& before, const Snapshot& after, bool renamed) {
@@ -167,17 +110,6 @@ void ExpectKept(const Snapshot& before, const Snapshot& after, bool renamed) {
     EXPECT_EQ(after.gid, before.gid);
     EXPECT_EQ(after.acl, before.acl);
     EXPECT_EQ(after.attributes, before.attributes);
-}
-
-std::set<std::string> Entries(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-                names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;
 }
 
 const std::string kText = "\xCF\xF0\xE8\xE2\xE5\xF2\r\n";     // "Привет" in Windows-1251
@@ -382,7 +314,7 @@ TEST_P(CliAttack, TheVictimFileIsKept) {
 
     const Snapshot before = Take(s.victim);
     std::map<std::string, std::set<std::string>> entries;
-    for (const std::string& dir : s.watch) entries[dir] = Entries(dir);
+    for (const std::string& dir : s.watch) entries[dir] = DirEntries(dir);
 
     const int status = Shell(s.command + " 2>" + s.dir / "err");
     EXPECT_EQ(status, s.status);
@@ -392,7 +324,7 @@ TEST_P(CliAttack, TheVictimFileIsKept) {
     const Snapshot after = Take(s.victim);
     ExpectKept(before, after, s.renamed);
     EXPECT_EQ(after.bytes, s.victim_bytes.value_or(before.bytes));
-    for (const auto& [dir, names] : entries) EXPECT_EQ(Entries(dir), names) << dir;
+    for (const auto& [dir, names] : entries) EXPECT_EQ(DirEntries(dir), names) << dir;
     row.check(s);
 }
 
@@ -404,26 +336,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, CliAttack, ::testing::ValuesIn(kRows),
 // Signals mid-run, with the result half written: whatever ends the process, the target stays
 // and no file is left beside it.
 pid_t StartTool(const std::vector<std::string>& args) {
-    std::vector<std::string> strings = {kTool};
-    strings.insert(strings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& s : strings) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::string> argv = {kTool};
+    argv.insert(argv.end(), args.begin(), args.end());
+    int error = 0;
+    const pid_t pid = perekod::testing::Spawn(argv, {}, error);  // streams on /dev/null
+    EXPECT_EQ(error, 0);
     return pid;
-}
-
-int WaitFor(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 // Feeds the FIFO more than one output buffer, so that part of the result is on disk, and
@@ -447,15 +365,15 @@ TEST(CliAttackSignals, TheRealToolLeavesNothingWhateverEndsIt) {
         const Snapshot before = Take(target);
         const std::string fifo = dir / "fifo";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const std::set<std::string> entries = Entries(dir.path());
+        const std::set<std::string> entries = DirEntries(dir.path());
         const pid_t pid = StartTool({"-f", "win", "-t", "koi", "-o", target, fifo});
         const int writer = FeedHalf(fifo);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(Entries(dir.path()), entries) << "the unfinished result has a name";
+        EXPECT_EQ(DirEntries(dir.path()), entries) << "the unfinished result has a name";
         ::kill(pid, signal_number);
-        EXPECT_EQ(WaitFor(pid), 128 + signal_number);
+        EXPECT_EQ(WaitExit(pid), 128 + signal_number);
         ::close(writer);
-        EXPECT_EQ(Entries(dir.path()), entries);
+        EXPECT_EQ(DirEntries(dir.path()), entries);
         ExpectKept(before, Take(target), false);
     }
 }
@@ -473,7 +391,7 @@ TEST(CliAttackSignals, TheNamedTemporaryFileGoesWithEveryCatchableSignal) {
         const Snapshot before = Take(target);
         const std::string fifo = dir / "fifo";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const std::set<std::string> entries = Entries(dir.path());
+        const std::set<std::string> entries = DirEntries(dir.path());
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -488,7 +406,7 @@ TEST(CliAttackSignals, TheNamedTemporaryFileGoesWithEveryCatchableSignal) {
         const int writer = FeedHalf(fifo);
         std::string temp;
         for (int i = 0; i < 500 && temp.empty(); ++i) {
-            for (const std::string& name : Entries(dir.path()))
+            for (const std::string& name : DirEntries(dir.path()))
                 if (name.rfind(".perekod-cli.", 0) == 0) temp = name;
             if (temp.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -497,9 +415,9 @@ TEST(CliAttackSignals, TheNamedTemporaryFileGoesWithEveryCatchableSignal) {
         ASSERT_EQ(::stat((dir / temp).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u) << "others could read the unfinished result";
         ::kill(pid, signal_number);
-        EXPECT_EQ(WaitFor(pid), 128 + signal_number);
+        EXPECT_EQ(WaitExit(pid), 128 + signal_number);
         ::close(writer);
-        EXPECT_EQ(Entries(dir.path()), entries);
+        EXPECT_EQ(DirEntries(dir.path()), entries);
         ExpectKept(before, Take(target), false);
     }
 }
@@ -528,7 +446,7 @@ TEST(CliAttackSignals, TheNamedStandInKeepsTheAclAndAttributes) {
     const Snapshot after = Take(target);
     ExpectKept(before, after, /*renamed=*/true);
     EXPECT_EQ(after.bytes, kRecoded);
-    EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"in.txt", "shared.txt"}));
+    EXPECT_EQ(DirEntries(dir.path()), (std::set<std::string>{"in.txt", "shared.txt"}));
 }
 
 // Names in messages: what a terminal shows is one line per message, in the quoting of

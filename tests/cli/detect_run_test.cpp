@@ -10,6 +10,7 @@
 #include "cli/repair_sink.h"
 #include "cli/run.h"
 #include "engine/code_page.h"
+#include "tests/cli/run_tool.h"
 #include "tests/support/garble.h"
 #include "tests/support/iconv_ref.h"
 #include "tests/support/process.h"
@@ -36,19 +37,11 @@ constexpr const char* kParagraph =
     "Старый рынок снесли, на его месте строят большой торговый центр с подземной стоянкой.\n"
     "Соседка сказала, что весной откроют новую школу, а летом починят мост через реку.\n";
 
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
+using perekod::testing::RunResult;
 
+// Small reads by default: the head is gathered piece by piece.
 RunResult RunTool(const Args& args, std::string_view standard_input = "", std::size_t chunk = 7) {
-    MemorySource in(standard_input, chunk);  // small reads: the head is gathered piece by piece
-    StringSink out;
-    StringSink err;
-    Console console{in, out, err};
-    const int status = RunCli(args, console);
-    return {status, out.text, err.text};
+    return perekod::testing::RunTool(args, standard_input, chunk);
 }
 
 // "koi8-r (99%)" -> the page and the confidence; false where the text is not of that form.

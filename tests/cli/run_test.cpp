@@ -14,6 +14,7 @@
 #include "fileio/io_error.h"
 #include "perekod_version.h"
 #include "tests/cli/fixtures.h"
+#include "tests/cli/run_tool.h"
 #include "tests/support/process.h"
 #include "tests/support/test_dirs.h"
 
@@ -23,26 +24,11 @@ namespace {
 using perekod::testing::DirEntries;
 using perekod::testing::FingerprintOf;
 using perekod::testing::ReadFileBytes;
+using perekod::testing::RunResult;
+using perekod::testing::RunTool;
 using perekod::testing::ScratchDir;
 using perekod::testing::WriteFileBytes;
 using Args = std::vector<std::string>;
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-RunResult RunTool(const Args& args, std::string_view standard_input = "",
-                  std::optional<FileIdentity> in_file = std::nullopt,
-                  std::optional<FileIdentity> out_file = std::nullopt) {
-    MemorySource in(standard_input);
-    StringSink out;
-    StringSink err;
-    Console console{in, out, err, in_file, out_file};
-    const int status = RunCli(args, console);
-    return {status, out.text, err.text};
-}
 
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
@@ -266,7 +252,8 @@ TEST_F(OutputFileTest, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten) {
         Args args = {"--desktop", "-f", "win", "-t", "koi"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         if (c.in_file) args.push_back("-");
-        const RunResult r = RunTool(args, "stdin", c.in_file, c.out_file);
+        const RunResult r =
+            RunTool(args, "stdin", perekod::testing::kWholeInput, c.in_file, c.out_file);
         ExpectNothingChanged(r, "perekod-cli: " + c.named + ": input file is output file\n", before,
                              entries);
     }

@@ -7,6 +7,7 @@
 
 #include "cli/options.h"
 #include "cli/run.h"
+#include "tests/cli/run_tool.h"
 #include "tests/support/code_points.h"
 #include "tests/support/fortunes.h"
 #include "tests/support/iconv_ref.h"
@@ -19,19 +20,11 @@ namespace {
 using perekod::testing::Iconv;
 using Args = std::vector<std::string>;
 
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
+using perekod::testing::RunResult;
 
 RunResult RunTool(const Args& args, std::string_view standard_input) {
-    MemorySource in(standard_input, 5);  // small reads: sequences and contexts cut everywhere
-    StringSink out;
-    StringSink err;
-    Console console{in, out, err};
-    const int status = RunCli(args, console);
-    return {status, out.text, err.text};
+    // Small reads: sequences and contexts cut everywhere.
+    return perekod::testing::RunTool(args, standard_input, 5);
 }
 
 std::string From(const char* page, std::string_view utf8) {

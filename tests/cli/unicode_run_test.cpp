@@ -16,6 +16,7 @@
 #include "cli/mapped_input.h"
 #include "cli/run.h"
 #include "fileio/file_io.h"
+#include "tests/cli/run_tool.h"
 #include "tests/support/iconv_ref.h"
 #include "tests/support/test_dirs.h"
 
@@ -29,19 +30,10 @@ using perekod::testing::ScratchDir;
 using perekod::testing::WriteFileBytes;
 using Args = std::vector<std::string>;
 
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
+using perekod::testing::RunResult;
 
 RunResult RunTool(const Args& args, std::string_view standard_input = "") {
-    MemorySource in(standard_input, 7);  // small reads: sequences cut everywhere
-    StringSink out;
-    StringSink err;
-    Console console{in, out, err};
-    const int status = RunCli(args, console);
-    return {status, out.text, err.text};
+    return perekod::testing::RunTool(args, standard_input, 7);  // small reads: sequences cut
 }
 
 std::string From(const char* page, std::string_view utf8) {

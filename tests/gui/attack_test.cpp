@@ -2,12 +2,10 @@
 // at the work file's name (by a real second user, nobody, through setpriv), work directories
 // that others may write, and the instance lock.  Each row names the attack and the outcome
 // and checks that the victim file (the user's private 0600 file with an ACL) keeps its bytes,
-// mode, owner, inode and ACL.  Rows that need root (a second uid) skip with the reason
-// elsewhere.  A session's end with a box or dialog up is driven on the real program by
+// mode, owner, inode, ACL and extended attributes.  Rows that need root (a second uid) skip with
+// the reason elsewhere.  A session's end with a box or dialog up is driven on the real program by
 // e2e_xvfb.sh.
-#include <acl/libacl.h>
 #include <signal.h>
-#include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +15,7 @@
 #include <filesystem>
 
 #include "files/work_file.h"
+#include "tests/support/file_snapshot.h"
 #include "tests/support/gui/gui_fixture.h"
 #include "tests/support/gui/modal_driver.h"
 #include "ui/instance_lock.h"
@@ -42,41 +41,6 @@ bool AsOtherUser(const std::string& command) {
     return Shell("setpriv --reuid=" + std::to_string(kOtherUser) +
                  " --regid=" + std::to_string(kOtherGroup) + " --clear-groups -- sh -c '" +
                  command + "' 2>/dev/null") == 0;
-}
-
-std::string AclText(const std::string& path) {
-    acl_t acl = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
-    if (acl == nullptr) return std::string("no ACL: ") + std::strerror(errno);
-    char* text = ::acl_to_any_text(acl, nullptr, ',', 0);
-    std::string result = text != nullptr ? text : "?";
-    ::acl_free(text);
-    ::acl_free(acl);
-    return result;
-}
-
-bool SetAcl(const std::string& path, const char* text) {
-    acl_t acl = ::acl_from_text(text);
-    if (acl == nullptr) return false;
-    const bool done = ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
-    ::acl_free(acl);
-    return done;
-}
-
-// Everything of the victim file that an attack must not change.
-struct Snapshot {
-    std::string bytes;
-    mode_t mode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    ino_t inode = 0;
-    std::string acl;
-    bool operator==(const Snapshot&) const = default;
-};
-
-Snapshot Take(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return {};
-    return {ReadFileBytes(path), st.st_mode, st.st_uid, st.st_gid, st.st_ino, AclText(path)};
 }
 
 mode_t ModeOf(const std::string& path) {

@@ -20,6 +20,7 @@
 #include "cli/run.h"
 #include "engine/streams.h"
 #include "fileio/fault_seam.h"
+#include "tests/cli/run_tool.h"
 #include "tests/support/fault_sweep.h"
 #include "tests/support/limits.h"
 #include "tests/support/process.h"
@@ -31,26 +32,13 @@ namespace {
 using testing::DirEntries;
 using testing::FingerprintOf;
 using testing::ReadFileBytes;
+using testing::RunResult;
+using testing::RunTool;
 using testing::ScratchDir;
 using testing::WriteFileBytes;
 
 std::string RussianText(std::size_t size) {
     return SweepText(size, 13);
-}
-
-struct RunResult {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-RunResult RunTool(const std::vector<std::string>& args) {
-    MemorySource in("");
-    StringSink out;
-    StringSink err;
-    cli::Console console{in, out, err};
-    const int status = cli::RunCli(args, console);
-    return {status, out.text, err.text};
 }
 
 struct Input {
