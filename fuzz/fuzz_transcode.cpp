@@ -64,6 +64,22 @@ std::size_t DroppedMark(std::string_view body, CodePage from) {
     return 0;
 }
 
+// glibc's converters drop the tag characters U+E0000..U+E007F where the target has no place
+// for them (its conversion loop skips them); perekod takes them as any other character.  Such
+// inputs into a single-byte page are not compared with iconv.
+bool HasTagCharacters(std::string_view text, const char* from) {
+    const std::size_t valid = testing::IconvRefusal(text, from, "UTF-32LE").value_or(text.size());
+    const std::optional<std::string> wide = testing::Iconv(text.substr(0, valid), from, "UTF-32LE");
+    if (!wide) return false;
+    for (std::size_t i = 0; i + 4 <= wide->size(); i += 4) {
+        std::uint32_t c = 0;
+        for (std::size_t k = 0; k < 4; ++k)
+            c |= static_cast<std::uint32_t>(static_cast<unsigned char>((*wide)[i + k])) << (8 * k);
+        if (c >= 0xE0000 && c <= 0xE007F) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -89,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::size_t mark = DroppedMark(body, from);
     const std::string_view rest = body.substr(mark);
+    if (IsSingleByte(to) && !IsSingleByte(from) && HasTagCharacters(rest, ifrom)) return 0;
     if (!replace && !approx) {
         // glibc passes the old five- and six-byte forms from UTF-8 to UTF-8 (through its UCS-4);
         // to UTF-16 it decodes UTF-8 by the standard, so that says where UTF-8 input is bad.
