@@ -15,29 +15,6 @@ constexpr std::size_t kGarblingPiece = 8 << 10;
 
 }  // namespace
 
-DetectionInput ReadDetectionHead(ByteSource& source) {
-    DetectionInput in;
-    in.consumed = true;
-    in.bytes.resize(kDetectHead);
-    std::size_t got = 0;
-    while (got < kDetectHead) {
-        const std::size_t n =
-            source.Read(reinterpret_cast<byte*>(in.bytes.data()) + got, kDetectHead - got);
-        if (n == 0) {
-            in.at_end = true;
-            break;
-        }
-        got += n;
-    }
-    in.bytes.resize(got);
-    std::string_view head(in.bytes);
-    // More follows: leave out a character that may be cut at the end.
-    for (int i = 0; i < 3 && !in.at_end && !head.empty() && (head.back() & 0x80) != 0; ++i)
-        head.remove_suffix(1);
-    in.samples.push_back(head);
-    return in;
-}
-
 std::string GarblingOf(const Detection& detection, const DetectionInput& input) {
     if (detection.kind != DetectKind::Page) return {};
     // The start of each sample decoded and put one after the other, each after the first from

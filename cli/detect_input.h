@@ -1,5 +1,5 @@
-// What detection makes of one input for the command line: its samples read from a stream,
-// the verdict as --detect prints it, and the start of a stream handed back to the converter.
+// What detection makes of one input for the command line: the verdict as --detect prints it, and
+// the start of a stream handed back to the converter.
 #pragma once
 
 #include <cstddef>
@@ -11,10 +11,6 @@
 #include "fileio/detect_file.h"
 
 namespace perekod::cli {
-
-// The first kDetectHead bytes of a stream that cannot seek (standard input), consumed.
-// Throws what the source throws.
-DetectionInput ReadDetectionHead(ByteSource& source);
 
 // How the detected text is garbled, where it is: "windows-1251 read as koi8-r (100%)", the
 // share being that of the sampled lines with letters the chain repaired.  Looks at the first

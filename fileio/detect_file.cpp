@@ -5,9 +5,33 @@
 #include <array>
 #include <cerrno>
 
+#include "fileio/file_streams.h"
 #include "fileio/io_error.h"
 
 namespace perekod {
+
+DetectionInput ReadDetectionHead(ByteSource& source) {
+    DetectionInput in;
+    in.consumed = true;
+    in.bytes.resize(kDetectHead);
+    std::size_t got = 0;
+    while (got < kDetectHead) {
+        const std::size_t n =
+            source.Read(reinterpret_cast<byte*>(in.bytes.data()) + got, kDetectHead - got);
+        if (n == 0) {
+            in.at_end = true;
+            break;
+        }
+        got += n;
+    }
+    in.bytes.resize(got);
+    std::string_view head(in.bytes);
+    // More follows: leave out a character that may be cut at the end.
+    for (int i = 0; i < 3 && !in.at_end && !head.empty() && (head.back() & 0x80) != 0; ++i)
+        head.remove_suffix(1);
+    in.samples.push_back(head);
+    return in;
+}
 
 DetectionInput ReadDetectionInput(File& file) {
     DetectionInput in;
@@ -40,25 +64,8 @@ DetectionInput ReadDetectionInput(File& file) {
         }
         return in;
     }
-    in.consumed = true;
-    in.bytes.resize(kDetectHead);
-    std::size_t got = 0;
-    while (got < kDetectHead) {
-        const std::size_t n =
-            file.Read(reinterpret_cast<byte*>(in.bytes.data()) + got, kDetectHead - got);
-        if (n == 0) {
-            in.at_end = true;
-            break;
-        }
-        got += n;
-    }
-    in.bytes.resize(got);
-    std::string_view head(in.bytes);
-    // More follows: leave out a character that may be cut at the end.
-    for (int i = 0; i < 3 && !in.at_end && !head.empty() && (head.back() & 0x80) != 0; ++i)
-        head.remove_suffix(1);
-    in.samples.push_back(head);
-    return in;
+    FileSource source(file);
+    return ReadDetectionHead(source);
 }
 
 }  // namespace perekod

@@ -44,6 +44,8 @@ struct DetectionInput {
 
 // Throws IoError.
 DetectionInput ReadDetectionInput(File& file);
+// The first kDetectHead bytes of a stream (consumed; `at_end` where that was all of it).
+DetectionInput ReadDetectionHead(ByteSource& source);
 
 inline Detection Detect(const DetectionInput& input) {
     return DetectCodePage(input.samples);
