@@ -9,4 +9,10 @@ inline bool HasAvx2() {
     return avx2;
 }
 
+// AVX2 and the population count that the counting loops use with it.
+inline bool HasAvx2Popcnt() {
+    static const bool both = HasAvx2() && __builtin_cpu_supports("popcnt");
+    return both;
+}
+
 }  // namespace perekod

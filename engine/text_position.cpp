@@ -1,4 +1,5 @@
 #include "engine/text_position.h"
+#include "engine/cpu.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -47,7 +48,7 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t CountLineEndsAvx2(const byt
 
 std::uint64_t CountLineEnds(const byte* p, std::size_t n, bool after_cr) {
 #ifdef PEREKOD_HAVE_X86_KERNELS
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = HasAvx2();
     if (avx2) return CountLineEndsAvx2(p, n, after_cr);
 #endif
     return CountLineEndsScalar(p, n, after_cr);

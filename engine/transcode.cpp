@@ -1,4 +1,5 @@
 #include "engine/transcode.h"
+#include "engine/cpu.h"
 
 #include <algorithm>
 #include <cstring>
@@ -520,7 +521,7 @@ __attribute__((target("avx2"))) std::size_t FirstStopAvx2(const std::array<bool,
 std::size_t FirstStop(const std::array<bool, 256>& stops, const std::array<byte, 16>& rows,
                       const byte* p, std::size_t n) {
 #ifdef PEREKOD_HAVE_X86_KERNELS
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = HasAvx2();
     if (avx2) return FirstStopAvx2(stops, rows, p, n);
 #else
     (void)rows;
@@ -560,7 +561,7 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t CountInSetAvx2(
 // How many bytes of `p` lie in the set `rows` (a 16 x 8 bit matrix of bytes from 0x80 up).
 std::uint64_t CountInSet(const std::array<byte, 16>& rows, const byte* p, std::size_t n) {
 #ifdef PEREKOD_HAVE_X86_KERNELS
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    const bool avx2 = HasAvx2Popcnt();
     if (avx2) return CountInSetAvx2(rows, p, n);
 #endif
     std::uint64_t count = 0;

@@ -1,4 +1,5 @@
 #include "engine/utf8.h"
+#include "engine/cpu.h"
 
 #include <cstring>
 
@@ -75,7 +76,7 @@ __attribute__((target("avx2"))) static std::size_t AsciiPrefixAvx2(const byte* p
 
 std::size_t AsciiPrefixLength(const byte* p, std::size_t n) {
 #ifdef PEREKOD_HAVE_X86_KERNELS
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = HasAvx2();
     if (avx2) return AsciiPrefixAvx2(p, n);
 #endif
     std::size_t i = 0;

@@ -1,4 +1,5 @@
 #include "engine/utf8_vector.h"
+#include "engine/cpu.h"
 
 #include "engine/utf8.h"
 
@@ -68,7 +69,7 @@ TwoByteLookup MakeTwoByteLookup(const std::int16_t* byte_of) {
 #ifdef PEREKOD_HAVE_X86_KERNELS
 
 bool HaveVectorLoops() {
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    const bool avx2 = HasAvx2Popcnt();
     return avx2;
 }
 
