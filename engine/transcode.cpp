@@ -8,8 +8,9 @@
 #include "engine/byte_converters.h"
 #include "engine/codepage_tables.h"
 #include "engine/reverse_table.h"
+#include "engine/single_to_utf8_vector.h"
 #include "engine/utf8.h"
-#include "engine/utf8_vector.h"
+#include "engine/utf8_to_single_vector.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -108,7 +109,7 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
       out_buffer_(kOutputBuffer),
       out_(line_ends_ ? *line_ends_ : out, {out_buffer_.data(), out_buffer_.size()}),
       source_name_(CanonicalName(options.from)),
-      vector_(HaveVectorLoops()) {
+      vector_(HasAvx2Popcnt()) {
     const bool custom = custom_;
     if (custom) {
         encoder_ = std::move(target);

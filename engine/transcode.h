@@ -20,9 +20,10 @@
 #include "engine/line_end_sink.h"
 #include "engine/output_buffer.h"
 #include "engine/page_buffer.h"
+#include "engine/single_to_utf8_vector.h"
 #include "engine/streams.h"
 #include "engine/text_position.h"
-#include "engine/utf8_vector.h"
+#include "engine/utf8_to_single_vector.h"
 
 namespace perekod {
 
