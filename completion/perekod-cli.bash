@@ -39,6 +39,8 @@ _perekod_cli_values() {
 #                 for "--replace[=TEXT]", "--line-ends=" for "--line-ends=MODE")
 #   takes[NAME]   "next" where the value may be the next word, "joined" where it must follow '='
 #   values[NAME]  "from", "to", "file", "none" or the list of values, for an option with a value
+#   extra[NAME]   for a code-page option, the words its description adds to the code pages
+#                 ("auto" of "the code page of the input; auto: detect it for each input")
 # Only a column made of options alone counts, so prose in the descriptions ("A-Ya", "UTF-8")
 # gives no option.
 _perekod_cli_read_help() {
@@ -50,7 +52,7 @@ _perekod_cli_read_help() {
 
     _perekod_cli_take() { # the option line read so far
         [[ -n $column ]] || return 0
-        local item option form placeholder='' kind='none' how=''
+        local item option form placeholder='' kind='none' how='' more=''
         for item in "${forms[@]}"; do
             [[ $item == *[' =[']* ]] || continue
             placeholder=${item#*[' =']}
@@ -59,8 +61,10 @@ _perekod_cli_read_help() {
         done
         if [[ -n $how ]]; then
             case $placeholder in
-                FROM) kind='from' ;;
-                TO) kind='to' ;;
+                FROM | TO)
+                    kind=${placeholder,,}
+                    more=$(_perekod_cli_values "$description")
+                    ;;
                 OUTPUT | INPUT | FILE | *_FILE | DIR*) kind='file' ;;
                 *)
                     kind=$(_perekod_cli_values "$description")
@@ -79,6 +83,7 @@ _perekod_cli_read_help() {
             if [[ -n $how ]]; then
                 takes[$option]=$how
                 values[$option]=$kind
+                extra[$option]=$more
             fi
         done
         column='' description='' forms=()
@@ -133,7 +138,7 @@ _perekod_cli() {
     local program
     program=$(_perekod_cli_program "${COMP_WORDS[0]}")
     local words=()
-    local -A takes=() values=()
+    local -A takes=() values=() extra=()
     _perekod_cli_read_help "$program"
 
     # The value of an option, given as the next word, or after '=': bash splits "--from=koi"
@@ -167,7 +172,7 @@ _perekod_cli() {
     COMPREPLY=()
     case $want in
         from | to)
-            mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "$(_perekod_cli_names "$program" "$want")" -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "$(_perekod_cli_names "$program" "$want") ${extra[$option]:-}" -- "$cur")
             ;;
         option)
             mapfile -t COMPREPLY < <(compgen -W "${words[*]}" -- "$cur")

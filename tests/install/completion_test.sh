@@ -45,8 +45,10 @@ names() {
     "$cli" --list | cut -f1 | awk -v only="$only" 'BEGIN { split(only, skip, "\n"); for (i in skip) out[skip[i]] = 1 }
         !($1 in out) { for (i = 1; i <= NF; ++i) print $i }' | LC_ALL=C sort -u
 }
-# The code pages after -f and after -t.
-sources=$(names target)
+# The code pages after -f and after -t, and the words the description of -f adds ("...; auto:
+# detect it for each input").
+from_words=$(grep -E -- '^ +-f, --from ' <<<"$help" | sed -nE 's/.*; ([a-z]+): .*/\1/p')
+sources=$( (names target; [[ -z $from_words ]] || printf '%s\n' "$from_words") | LC_ALL=C sort -u)
 targets=$(names source)
 # The options as they complete: "--replace[=TEXT]" as --replace and --replace=,
 # "--line-ends=MODE" as --line-ends=, "--from FROM" as --from.
@@ -56,7 +58,7 @@ long_options=$(grep -- '^--' <<<"$options")
 # The line ends as the program names them when it refuses one.
 line_ends=$("$cli" -f koi8-r -t utf-8 --line-ends=? 2>&1 </dev/null | sed -n 's/.*; they are //p' |
     sed 's/, /\n/g' | LC_ALL=C sort) || true
-if ! grep -qx koi8-r <<<"$sources" || ! grep -qx latin <<<"$targets" || grep -qx latin <<<"$sources"; then
+if ! grep -qx koi8-r <<<"$sources" || ! grep -qx auto <<<"$sources" || ! grep -qx latin <<<"$targets" || grep -qx latin <<<"$sources"; then
     fail "unexpected --list or --help: ${sources//$'\n'/ } / ${targets//$'\n'/ }"
 fi
 [[ $long_options == *--replace=* && $line_ends == *crlf* ]] ||
