@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QStandardPaths>
 #include <cerrno>
+#include <string_view>
 #include <vector>
 
 namespace perekod {
@@ -49,6 +50,14 @@ bool IsPrivateDirectory(const std::string& dir) {
     return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+bool IsSystemDirectory(const std::string& dir) {
+    // What the package manager owns; root may write there, but the program's own files
+    // do not belong beside the system's.
+    for (const std::string_view top : {"/usr/", "/bin/", "/sbin/"})
+        if (dir.starts_with(top)) return true;
+    return false;
+}
+
 std::string UserDataDir() {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     const std::string dir = QFile::encodeName(base + QStringLiteral("/perekod")).toStdString();
@@ -66,7 +75,8 @@ std::string UserDataDir() {
 
 std::string ChooseWorkDir(const std::string& exe_path) {
     const std::string beside = DirectoryPart(exe_path);
-    if (IsPrivateDirectory(beside) && CanCreateFilesIn(beside)) return beside;
+    if (!IsSystemDirectory(beside) && IsPrivateDirectory(beside) && CanCreateFilesIn(beside))
+        return beside;
     return UserDataDir();
 }
 

@@ -148,6 +148,29 @@ class StartupTest : public QObject {
         QCOMPARE(Q(DirectoryPart(path.toStdString())), dir);
     }
 
+    // An installed copy keeps its files out of the system's directories, even run by root, who
+    // could write there.
+    void work_dir_of_an_installed_copy_data() {
+        QTest::addColumn<QString>("exe");
+        QTest::addColumn<bool>("system");
+        QTest::newRow("/usr/bin") << "/usr/bin/perekod" << true;
+        QTest::newRow("/usr/local/bin") << "/usr/local/bin/perekod" << true;
+        QTest::newRow("/bin") << "/bin/perekod" << true;
+        QTest::newRow("/opt") << "/opt/perekod/perekod" << false;
+        QTest::newRow("a name like /usr") << "/usrlocal/perekod" << false;
+    }
+    void work_dir_of_an_installed_copy() {
+        QFETCH(QString, exe);
+        QFETCH(bool, system);
+        QCOMPARE(IsSystemDirectory(DirectoryPart(exe.toStdString())), system);
+        if (!system) return;
+        ScratchDir home;
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString(home / "data"));
+        const std::string chosen = ChooseWorkDir(exe.toStdString());
+        qunsetenv("XDG_DATA_HOME");
+        QCOMPARE(Q(chosen), Q(home / "data/perekod/"));
+    }
+
     // Beside the executable where files can be created there, else the user's data directory;
     // the probe leaves nothing behind.
     void work_dir_choice_data() {
