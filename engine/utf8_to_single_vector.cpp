@@ -1,7 +1,5 @@
 #include "engine/utf8_to_single_vector.h"
 
-#include "engine/utf8.h"
-
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define PEREKOD_HAVE_X86_KERNELS 1
@@ -10,152 +8,213 @@
 namespace perekod {
 namespace {
 
-// For 8 bytes, bit k set where byte k stays: the shuffle that packs the bytes that stay.
+// For 8 bytes, bit k set where byte k stays: the shuffle that packs the bytes that stay, for
+// the low and for the high half of 16 bytes.
 struct Packing {
-    std::array<std::array<byte, 16>, 256> shuffle{};
+    std::array<std::array<byte, 8>, 256> low{};
+    std::array<std::array<byte, 8>, 256> high{};
 };
 
 constexpr Packing MakePacking() {
     Packing c{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         unsigned n = 0;
-        for (unsigned k = 0; k < 8; ++k)
-            if (mask & (1u << k)) c.shuffle[mask][n++] = static_cast<byte>(k);
-        for (unsigned k = n; k < 16; ++k) c.shuffle[mask][k] = 0x80;
+        for (unsigned k = 0; k < 8; ++k) {
+            if ((mask & (1u << k)) == 0) continue;
+            c.low[mask][n] = static_cast<byte>(k);
+            c.high[mask][n] = static_cast<byte>(k + 8);
+            ++n;
+        }
     }
     return c;
 }
 
 constexpr Packing kPacking = MakePacking();
 
+// `bytes` as the chained rows of a vpshufb table (see the header).
+template <std::size_t Rows>
+void Chain(const std::array<byte, 16 * Rows>& bytes, std::array<std::array<byte, 16>, Rows>& rows) {
+    for (std::size_t k = 0; k < Rows; ++k) {
+        const std::size_t row = Rows - 1 - k;
+        for (std::size_t lo = 0; lo < 16; ++lo)
+            rows[k][lo] =
+                static_cast<byte>(bytes[16 * row + lo] ^ (k > 0 ? bytes[16 * (row + 1) + lo] : 0));
+    }
+}
+
 }  // namespace
 
-TwoByteLookup MakeTwoByteLookup(const std::int16_t* byte_of) {
-    TwoByteLookup lookup;
-    const unsigned bases[3] = {0x80, 0x400, 0x440};  // C2, D0, D1
-    for (unsigned lead = 0; lead < 3; ++lead)
-        for (unsigned row = 0; row < 4; ++row)
-            for (unsigned lo = 0; lo < 16; ++lo) {
-                const int b = byte_of[bases[lead] + 16 * row + lo];
-                lookup.rows[4 * lead + row][lo] = static_cast<byte>(b < 0 ? 0 : b);
-            }
+Utf8ToSingleLookup MakeUtf8ToSingleLookup(const ReverseTable& reverse) {
+    const auto byte_of = [&](char32_t c) {
+        const int b = reverse.ByteOf(c);
+        return static_cast<byte>(b < 0 ? 0 : b);
+    };
+    std::array<byte, 128> main{};
+    std::array<byte, 64> latin{};
+    for (char32_t k = 0; k < 64; ++k) main[k] = byte_of(0x400 + k);
+    for (char32_t k = 0; k < 32; ++k) main[0x40 + k] = byte_of(0x2010 + k);
+    for (char32_t k = 0; k < 32; ++k) main[0x60 + k] = byte_of(0x440 + k);
+    for (char32_t k = 0; k < 64; ++k) latin[k] = byte_of(0x80 + k);
+    Utf8ToSingleLookup lookup;
+    Chain<8>(main, lookup.main);
+    Chain<4>(latin, lookup.latin);
     return lookup;
 }
 
 #ifdef PEREKOD_HAVE_X86_KERNELS
 
-__attribute__((target("avx2,bmi,popcnt"))) std::size_t Utf8ToSingleVector32(
-    const TwoByteLookup& lookup, const ReverseTable& reverse, const byte* p, std::size_t n,
-    byte*& out) {
-    __m256i rows[12];
-    for (unsigned k = 0; k < 12; ++k)
-        rows[k] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(lookup.rows[k].data())));
-    const __m256i c2 = _mm256_set1_epi8(static_cast<char>(0xC2));
-    const __m256i d0 = _mm256_set1_epi8(static_cast<char>(0xD0));
-    const __m256i d1 = _mm256_set1_epi8(static_cast<char>(0xD1));
-    const __m256i span = _mm256_set1_epi8(0x1D);  // C2..DF
-    const __m256i top2 = _mm256_set1_epi8(static_cast<char>(0xC0));
-    const __m256i cont_bits = _mm256_set1_epi8(static_cast<char>(0x80));
-    const __m256i low = _mm256_set1_epi8(0x0F);
-    const __m256i three = _mm256_set1_epi8(3);
-    const __m256i zero = _mm256_setzero_si256();
+namespace {
+
+__attribute__((target("avx2"))) inline __m256i Row(const std::array<byte, 16>& row) {
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.data())));
+}
+
+__attribute__((target("avx2"))) inline __m256i Splat(int b) {
+    return _mm256_set1_epi8(static_cast<char>(b));
+}
+
+// Bit j set where byte j of `m` has its top bit.
+__attribute__((target("avx2"))) inline std::uint32_t Bits(__m256i m) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+}
+
+// The bytes before those of `v`: result[j] = v[j - 1], and the last of `before` first.
+__attribute__((target("avx2"))) inline __m256i Previous(__m256i v, __m256i before) {
+    return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 15);
+}
+
+// Stores the bytes of `v` whose bit in `keep` is set, packed, at `o`; returns how many.
+__attribute__((target("avx2,popcnt"))) inline unsigned PackStore(__m256i v, std::uint32_t keep,
+                                                                 byte* o) {
+    const __m128i halves[2] = {_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)};
+    unsigned n = 0;
+    for (unsigned g = 0; g < 4; ++g) {
+        const unsigned mask = (keep >> (8 * g)) & 0xFF;
+        const auto& table = (g & 1) ? kPacking.high : kPacking.low;
+        const __m128i shuffle =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[mask].data()));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + n),
+                         _mm_shuffle_epi8(halves[g / 2], shuffle));
+        n += static_cast<unsigned>(__builtin_popcount(mask));
+    }
+    return n;
+}
+
+}  // namespace
+
+// The input goes in blocks of 32 bytes, at a step of 32; a character that a block cuts is
+// finished by the next one (what the bytes before a block expect is carried over).  A block:
+//  - takes ASCII, D0 xx, D1 xx, C2 xx and E2 80 90..AF; any other lead byte, a continuation
+//    where none belongs, a lead without its continuations or an E2 sequence outside 80 90..AF
+//    is a stop;
+//  - each character becomes one byte, at its last byte, looked up by an index of 7 bits: the
+//    last byte less an offset chosen by the byte before it (D0, D1 or 80);
+//  - a character without a byte (0 from the table) is a stop too.
+// The bytes of the characters that end in the block are packed (leads and middles dropped)
+// and written.  At a stop the loop writes what comes before the character it is in, and ends.
+__attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector32(
+    const Utf8ToSingleLookup& lookup, const byte* p, std::size_t n, byte*& out) {
+    __m256i main[8];
+    for (unsigned k = 0; k < 8; ++k) main[k] = Row(lookup.main[k]);
+    const __m256i d0 = Splat(0xD0), d1 = Splat(0xD1), c2 = Splat(0xC2), e2 = Splat(0xE2),
+                  b80 = Splat(0x80);
+    const __m256i below_c0 = Splat(0xC0);  // signed: 80..BF are less
+    const __m256i sixteen = Splat(16), zero = _mm256_setzero_si256();
+    // What the last block leaves for this one, by the bits of this block's first bytes (bits
+    // 0 and 1); `open`: of the last block's last two bytes, those a character starts at.
+    std::uint32_t expect_in = 0, last2_in = 0, last3_in = 0, after80_in = 0, c2_in = 0;
+    std::uint32_t open = 0;
+    __m256i last_offset = zero, last_c2 = zero;
     byte* o = out;
     std::size_t i = 0;
     while (i + 32 <= n) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
-        if (high == 0) {
+        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+        if ((high | expect_in) == 0) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
             o += 32;
             i += 32;
+            last2_in = last3_in = after80_in = c2_in = 0;
+            open = 3;
             continue;
         }
-        // prev[j] = v[j - 1], 0 before the first byte.
-        const __m256i prev = _mm256_alignr_epi8(v, _mm256_permute2x128_si256(v, v, 0x08), 15);
-        const __m256i from_c2 = _mm256_sub_epi8(v, c2);
-        const auto leads = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_min_epu8(from_c2, span), from_c2)));
-        const auto conts = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_and_si256(v, top2), cont_bits)));
-        const __m256i is_c2 = _mm256_cmpeq_epi8(prev, c2);
-        const __m256i is_d0 = _mm256_cmpeq_epi8(prev, d0);
-        const __m256i is_d1 = _mm256_cmpeq_epi8(prev, d1);
-        const auto known = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_or_si256(is_c2, _mm256_or_si256(is_d0, is_d1))));
-        const unsigned ascii = ~high;
-        // Every byte ASCII, a lead or a continuation; each lead followed by one continuation,
-        // each continuation after a lead the table holds; the block cut after a character.
-        unsigned bad = ~(ascii | leads | conts) | (conts ^ (leads << 1)) | (conts & ~known);
-        if (leads & 0x80000000u) bad |= 0x80000000u;
-        unsigned size = 32;
-        if (bad != 0) {
-            size = static_cast<unsigned>(__builtin_ctz(bad));
-            if (size > 0 && ((leads >> (size - 1)) & 1)) --size;
+        const __m256i is_d1 = _mm256_cmpeq_epi8(v, d1);
+        const __m256i is_80 = _mm256_cmpeq_epi8(v, b80);
+        const __m256i is_c2 = _mm256_cmpeq_epi8(v, c2);
+        const std::uint32_t conts = Bits(_mm256_cmpgt_epi8(below_c0, v));
+        const std::uint32_t c2s = Bits(is_c2);
+        const std::uint32_t b80s = Bits(is_80);
+        const std::uint32_t e2s = Bits(_mm256_cmpeq_epi8(v, e2));
+        const std::uint32_t leads2 = Bits(_mm256_cmpeq_epi8(v, d0)) | Bits(is_d1) | c2s;
+        // 90..AF (less 10, signed, below A0): the third bytes of E2 80 xx that the table has.
+        const std::uint32_t thirds =
+            Bits(_mm256_cmpgt_epi8(Splat(0xA0), _mm256_sub_epi8(v, sixteen)));
+        // Bits 32 and 33: what the next block must start with.
+        const std::uint64_t expect64 =
+            (std::uint64_t{leads2 | e2s} << 1) | (std::uint64_t{e2s} << 2) | expect_in;
+        const auto expect = static_cast<std::uint32_t>(expect64);
+        const std::uint32_t last2 = (leads2 << 1) | last2_in;
+        const std::uint32_t last3 = (e2s << 2) | last3_in;
+        const std::uint32_t good3 = last3 & ((b80s << 1) | after80_in) & thirds;
+        std::uint32_t stops =
+            (conts ^ expect) | (high & ~conts & ~leads2 & ~e2s) | (last3 & ~good3);
+
+        // The index: the byte less 80 after D0, less 20 after D1 (A0..BF, which no page has,
+        // come to 80 up and so to 0), less 50 after 80.
+        const __m256i offset =
+            _mm256_xor_si256(b80, _mm256_or_si256(_mm256_and_si256(is_d1, Splat(0x60)),
+                                                  _mm256_and_si256(is_80, Splat(0x30))));
+        __m256i index = _mm256_add_epi8(v, Previous(offset, last_offset));
+        __m256i mapped = _mm256_shuffle_epi8(main[0], index);
+        for (unsigned k = 1; k < 8; ++k) {
+            index = _mm256_adds_epu8(index, sixteen);
+            mapped = _mm256_xor_si256(mapped, _mm256_shuffle_epi8(main[k], index));
         }
-        if (size > 0) {
-            // The row of each continuation: 4 x the lead (C2 0, D0 1, D1 2) + its bits 4-5.
-            const __m256i lead_row = _mm256_or_si256(_mm256_and_si256(is_d0, _mm256_set1_epi8(4)),
-                                                     _mm256_and_si256(is_d1, _mm256_set1_epi8(8)));
-            const __m256i row =
-                _mm256_add_epi8(lead_row, _mm256_and_si256(_mm256_srli_epi16(v, 4), three));
-            const __m256i lo = _mm256_and_si256(v, low);
-            // Each continuation takes its byte from its row.  Russian letters need the rows of
-            // D0 and the first two of D1; the others are looked at only where they occur.
-            const auto rare = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_or_si256(
-                                  is_c2, _mm256_cmpgt_epi8(row, _mm256_set1_epi8(9))))) &
-                              conts;
-            __m256i mapped = zero;
-            for (unsigned k = 4; k < 10; ++k)
-                mapped = _mm256_blendv_epi8(
-                    mapped, _mm256_shuffle_epi8(rows[k], lo),
-                    _mm256_cmpeq_epi8(row, _mm256_set1_epi8(static_cast<char>(k))));
-            if (rare != 0) {
-                for (unsigned k : {0u, 1u, 2u, 3u, 10u, 11u})
-                    mapped = _mm256_blendv_epi8(
-                        mapped, _mm256_shuffle_epi8(rows[k], lo),
-                        _mm256_cmpeq_epi8(row, _mm256_set1_epi8(static_cast<char>(k))));
+        if ((c2s | c2_in) != 0) {
+            __m256i at = _mm256_xor_si256(v, below_c0);  // 80..BF to 40..7F
+            __m256i latin = _mm256_shuffle_epi8(Row(lookup.latin[0]), at);
+            for (unsigned k = 1; k < 4; ++k) {
+                at = _mm256_adds_epu8(at, sixteen);
+                latin = _mm256_xor_si256(latin, _mm256_shuffle_epi8(Row(lookup.latin[k]), at));
             }
-            const unsigned in_block = size == 32 ? ~0u : (1u << size) - 1;
-            const auto missing =
-                static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(mapped, zero))) &
-                conts & in_block;
-            if (missing != 0) {
-                // A character without a byte: take what comes before it, the scalar loop decides.
-                size = static_cast<unsigned>(__builtin_ctz(missing)) - 1;  // at its lead
-            }
-            const __m256i bytes = _mm256_blendv_epi8(
-                mapped, v, _mm256_cmpgt_epi8(zero, _mm256_xor_si256(v, cont_bits)));
-            const unsigned keep = (ascii | conts) & (size == 32 ? ~0u : (1u << size) - 1);
-            const __m128i halves[2] = {_mm256_castsi256_si128(bytes),
-                                       _mm256_extracti128_si256(bytes, 1)};
-            for (unsigned g = 0; g < 4; ++g) {
-                const unsigned mask = (keep >> (8 * g)) & 0xFF;
-                __m128i shuffle = _mm_loadu_si128(
-                    reinterpret_cast<const __m128i*>(kPacking.shuffle[mask].data()));
-                if (g & 1) shuffle = _mm_add_epi8(shuffle, _mm_set1_epi8(8));
-                _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
-                                 _mm_shuffle_epi8(halves[g / 2], shuffle));
-                o += __builtin_popcount(mask);
-            }
+            mapped = _mm256_blendv_epi8(mapped, latin, Previous(is_c2, last_c2));
         }
-        i += size;
-        if (size == 32) continue;
-        // One character the block could not take (a longer sequence, say), then on.
-        const Sequence seq = DecodeUtf8(p + i, n - i);
-        const int b = seq.status == SequenceStatus::Ok ? reverse.ByteOf(seq.code_point) : -1;
-        if (b < 0) break;
-        *o++ = static_cast<byte>(b);
-        i += seq.length;
+        const std::uint32_t ends = last2 | good3;
+        stops |= Bits(_mm256_cmpeq_epi8(mapped, zero)) & ends;
+        const std::uint32_t keep = ~high | ends;
+        const __m256i bytes = _mm256_blendv_epi8(v, mapped, v);
+        if (stops == 0) {
+            o += PackStore(bytes, keep, o);
+            i += 32;
+            expect_in = static_cast<std::uint32_t>(expect64 >> 32);
+            last2_in = leads2 >> 31;
+            last3_in = e2s >> 30;
+            after80_in = b80s >> 31;
+            c2_in = c2s >> 31;
+            open = ~expect >> 30;
+            last_offset = offset;
+            last_c2 = is_c2;
+            continue;
+        }
+        // The character of the first stop starts at the last byte up to it that no character
+        // before expects (at most two bytes back, perhaps in the last block).
+        const auto first = static_cast<unsigned>(__builtin_ctz(stops));
+        const std::uint64_t starts = ((std::uint64_t{~expect} << 2) | open) & ((8ull << first) - 1);
+        const int at = 63 - __builtin_clzll(starts) - 2;
+        if (at > 0) o += PackStore(bytes, keep & ((1u << at) - 1), o);
+        out = o;
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + at);
     }
+    // A character that the last block began is left to the caller.
+    const std::size_t open_bytes = (last3_in & 1) ? 2 : expect_in != 0 ? 1 : 0;
     out = o;
-    return i;
+    return i - open_bytes;
 }
 
 #else
 
-std::size_t Utf8ToSingleVector32(const TwoByteLookup&, const ReverseTable&, const byte*,
-                                 std::size_t, byte*&) {
+std::size_t Utf8ToSingleVector32(const Utf8ToSingleLookup&, const byte*, std::size_t, byte*&) {
     return 0;
 }
 
