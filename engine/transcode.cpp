@@ -707,6 +707,9 @@ std::size_t Transcoder::Utf8ToSingle(const byte* p, std::size_t n) {
         }
         out_.set_cursor(o);
         done += i;
+        // The line ends of the piece, counted while it is in the cache (not in a second pass
+        // over the whole input, once it has left it).
+        if (Tracking()) counter_->CountAhead(chunk_, static_cast<std::size_t>(p + done - chunk_));
         if (stopped) break;
     }
     return done;

@@ -70,8 +70,12 @@ __attribute__((target("avx2"))) inline __m256i Row(const std::array<byte, 16>& r
         _mm_loadu_si128(reinterpret_cast<const __m128i*>(row.data())));
 }
 
+// A constant the compiler keeps as a value (spilled and loaded where registers run short)
+// rather than builds again from an immediate in the loop.
 __attribute__((target("avx2"))) inline __m256i Splat(int b) {
-    return _mm256_set1_epi8(static_cast<char>(b));
+    __m256i v = _mm256_set1_epi8(static_cast<char>(b));
+    asm("" : "+x"(v));
+    return v;
 }
 
 // Bit j set where byte j of `m` has its top bit.
@@ -120,7 +124,8 @@ __attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector3
     const __m256i d0 = Splat(0xD0), d1 = Splat(0xD1), c2 = Splat(0xC2), e2 = Splat(0xE2),
                   b80 = Splat(0x80);
     const __m256i below_c0 = Splat(0xC0);  // signed: 80..BF are less
-    const __m256i sixteen = Splat(16), zero = _mm256_setzero_si256();
+    const __m256i sixteen = Splat(16), a0 = Splat(0xA0), x60 = Splat(0x60), x30 = Splat(0x30);
+    const __m256i zero = _mm256_setzero_si256();
     // What the last block leaves for this one, by the bits of this block's first bytes (bits
     // 0 and 1); `open`: of the last block's last two bytes, those a character starts at.
     std::uint32_t expect_in = 0, last2_in = 0, last3_in = 0, after80_in = 0, c2_in = 0;
@@ -148,8 +153,7 @@ __attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector3
         const std::uint32_t e2s = Bits(_mm256_cmpeq_epi8(v, e2));
         const std::uint32_t leads2 = Bits(_mm256_cmpeq_epi8(v, d0)) | Bits(is_d1) | c2s;
         // 90..AF (less 10, signed, below A0): the third bytes of E2 80 xx that the table has.
-        const std::uint32_t thirds =
-            Bits(_mm256_cmpgt_epi8(Splat(0xA0), _mm256_sub_epi8(v, sixteen)));
+        const std::uint32_t thirds = Bits(_mm256_cmpgt_epi8(a0, _mm256_sub_epi8(v, sixteen)));
         // Bits 32 and 33: what the next block must start with.
         const std::uint64_t expect64 =
             (std::uint64_t{leads2 | e2s} << 1) | (std::uint64_t{e2s} << 2) | expect_in;
@@ -162,9 +166,8 @@ __attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector3
 
         // The index: the byte less 80 after D0, less 20 after D1 (A0..BF, which no page has,
         // come to 80 up and so to 0), less 50 after 80.
-        const __m256i offset =
-            _mm256_xor_si256(b80, _mm256_or_si256(_mm256_and_si256(is_d1, Splat(0x60)),
-                                                  _mm256_and_si256(is_80, Splat(0x30))));
+        const __m256i offset = _mm256_xor_si256(
+            b80, _mm256_or_si256(_mm256_and_si256(is_d1, x60), _mm256_and_si256(is_80, x30)));
         __m256i index = _mm256_add_epi8(v, Previous(offset, last_offset));
         __m256i mapped = _mm256_shuffle_epi8(main[0], index);
         for (unsigned k = 1; k < 8; ++k) {

@@ -241,5 +241,37 @@ TEST(Utf8ToSingle, RandomTextsAgreeWithIconv) {
     }
 }
 
+// The line and column of a stop far into the text, past the pieces that the fast loop
+// counts while they are in the cache: as counted here, character by character.
+TEST(Utf8ToSingle, AStopFarIntoTheTextHasItsLineAndColumn) {
+    std::mt19937 rng(5);
+    const std::string prose = Prose(rng, 30000, CodePage::Koi8r);  // about 50 KiB
+    for (std::size_t at : {std::size_t{0}, std::size_t{16383}, std::size_t{16384},
+                           std::size_t{32769}, prose.size() - 1, prose.size()}) {
+        while (at < prose.size() && (static_cast<unsigned char>(prose[at]) & 0xC0) == 0x80) ++at;
+        std::uint64_t line = 1, column = 1;
+        for (std::size_t k = 0; k < at; ++k) {
+            const char c = prose[k];
+            if (c == '\n' && k > 0 && prose[k - 1] == '\r') continue;
+            if (c == '\r' || c == '\n') {
+                ++line;
+                column = 1;
+            } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+                ++column;
+            }
+        }
+        const std::string input = prose.substr(0, at) + "\xE2\x80\x94" + prose.substr(at);
+        for (std::size_t chunk : {std::size_t{4096}, std::size_t{20000}, SIZE_MAX}) {
+            SCOPED_TRACE("at " + std::to_string(at) + ", reads of " + std::to_string(chunk));
+            const testing::Transcoded got =
+                testing::Transcode(input, testing::Pair(CodePage::Utf8, CodePage::Koi8r), chunk);
+            ASSERT_TRUE(got.incident.has_value());
+            EXPECT_EQ(got.incident->offset, at);
+            EXPECT_EQ(got.incident->position.line, line);
+            EXPECT_EQ(got.incident->position.column, column);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace perekod
