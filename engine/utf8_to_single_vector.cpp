@@ -88,21 +88,23 @@ __attribute__((target("avx2"))) inline __m256i Previous(__m256i v, __m256i befor
     return _mm256_alignr_epi8(v, _mm256_permute2x128_si256(before, v, 0x21), 15);
 }
 
-// Stores the bytes of `v` whose bit in `keep` is set, packed, at `o`; returns how many.
-__attribute__((target("avx2,popcnt"))) inline unsigned PackStore(__m256i v, std::uint32_t keep,
-                                                                 byte* o) {
-    const __m128i halves[2] = {_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)};
-    unsigned n = 0;
-    for (unsigned g = 0; g < 4; ++g) {
-        const unsigned mask = (keep >> (8 * g)) & 0xFF;
-        const auto& table = (g & 1) ? kPacking.high : kPacking.low;
-        const __m128i shuffle =
-            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[mask].data()));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + n),
-                         _mm_shuffle_epi8(halves[g / 2], shuffle));
-        n += static_cast<unsigned>(__builtin_popcount(mask));
-    }
-    return n;
+// Stores the bytes of 8 (of `half`, by `shuffle`) that `mask` keeps at `o`; returns the end.
+__attribute__((target("avx2,popcnt"))) inline byte* PackGroup(__m128i half,
+                                                              const std::array<byte, 8>& shuffle,
+                                                              unsigned mask, byte* o) {
+    const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(shuffle.data()));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(half, s));
+    return o + __builtin_popcount(mask);
+}
+
+// Stores the bytes of `v` whose bit in `keep` is set, packed, at `o`; returns the end.
+__attribute__((target("avx2,popcnt"))) inline byte* PackStore(__m256i v, std::uint32_t keep,
+                                                              byte* o) {
+    const __m128i low = _mm256_castsi256_si128(v), high = _mm256_extracti128_si256(v, 1);
+    o = PackGroup(low, kPacking.low[keep & 0xFF], keep & 0xFF, o);
+    o = PackGroup(low, kPacking.high[(keep >> 8) & 0xFF], (keep >> 8) & 0xFF, o);
+    o = PackGroup(high, kPacking.low[(keep >> 16) & 0xFF], (keep >> 16) & 0xFF, o);
+    return PackGroup(high, kPacking.high[keep >> 24], keep >> 24, o);
 }
 
 }  // namespace
@@ -126,22 +128,21 @@ __attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector3
     const __m256i below_c0 = Splat(0xC0);  // signed: 80..BF are less
     const __m256i sixteen = Splat(16), a0 = Splat(0xA0), x60 = Splat(0x60), x30 = Splat(0x30);
     const __m256i zero = _mm256_setzero_si256();
-    // What the last block leaves for this one, by the bits of this block's first bytes (bits
-    // 0 and 1); `open`: of the last block's last two bytes, those a character starts at.
-    std::uint32_t expect_in = 0, last2_in = 0, last3_in = 0, after80_in = 0, c2_in = 0;
-    std::uint32_t open = 0;
+    // What the last block leaves for this one, by the bits of this block's first bytes:
+    // the last byte of a two-byte character (bit 0), the last of a three-byte one begun two
+    // bytes (bit 0) or one byte (bit 1) before; whether that two-byte one is led by C2; and
+    // the continuations the last block expected.
+    std::uint32_t last2_in = 0, last3_in = 0, c2_in = 0;
     __m256i last_offset = zero, last_c2 = zero;
     byte* o = out;
     std::size_t i = 0;
-    while (i + 32 <= n) {
+    for (; i + 32 <= n; i += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
-        if ((high | expect_in) == 0) {
+        if (__builtin_expect((high | last2_in | last3_in) == 0, 0)) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
             o += 32;
-            i += 32;
-            last2_in = last3_in = after80_in = c2_in = 0;
-            open = 3;
+            c2_in = 0;
             continue;
         }
         const __m256i is_d1 = _mm256_cmpeq_epi8(v, d1);
@@ -149,32 +150,32 @@ __attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector3
         const __m256i is_c2 = _mm256_cmpeq_epi8(v, c2);
         const std::uint32_t conts = Bits(_mm256_cmpgt_epi8(below_c0, v));
         const std::uint32_t c2s = Bits(is_c2);
-        const std::uint32_t b80s = Bits(is_80);
         const std::uint32_t e2s = Bits(_mm256_cmpeq_epi8(v, e2));
-        const std::uint32_t leads2 = Bits(_mm256_cmpeq_epi8(v, d0)) | Bits(is_d1) | c2s;
-        // 90..AF (less 10, signed, below A0): the third bytes of E2 80 xx that the table has.
-        const std::uint32_t thirds = Bits(_mm256_cmpgt_epi8(a0, _mm256_sub_epi8(v, sixteen)));
-        // Bits 32 and 33: what the next block must start with.
-        const std::uint64_t expect64 =
-            (std::uint64_t{leads2 | e2s} << 1) | (std::uint64_t{e2s} << 2) | expect_in;
-        const auto expect = static_cast<std::uint32_t>(expect64);
+        const std::uint32_t leads2 =
+            Bits(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, d0), is_d1), is_c2));
         const std::uint32_t last2 = (leads2 << 1) | last2_in;
+        const std::uint32_t middles = (e2s << 1) | (last3_in >> 1);
         const std::uint32_t last3 = (e2s << 2) | last3_in;
-        const std::uint32_t good3 = last3 & ((b80s << 1) | after80_in) & thirds;
-        std::uint32_t stops =
-            (conts ^ expect) | (high & ~conts & ~leads2 & ~e2s) | (last3 & ~good3);
+        const std::uint32_t expect = last2 | middles | last3;
+        // Stops: a continuation where none belongs or none where one does, a lead byte the
+        // loop does not take, an E2 sequence other than E2 80 90..AF (90..AF less 10 are,
+        // signed, below A0).
+        const std::uint32_t thirds = Bits(_mm256_cmpgt_epi8(a0, _mm256_sub_epi8(v, sixteen)));
+        std::uint32_t stops = (conts ^ expect) | ((high ^ conts) & ~(leads2 | e2s)) |
+                              (middles & ~Bits(is_80)) | (last3 & ~thirds);
 
         // The index: the byte less 80 after D0, less 20 after D1 (A0..BF, which no page has,
         // come to 80 up and so to 0), less 50 after 80.
         const __m256i offset = _mm256_xor_si256(
             b80, _mm256_or_si256(_mm256_and_si256(is_d1, x60), _mm256_and_si256(is_80, x30)));
         __m256i index = _mm256_add_epi8(v, Previous(offset, last_offset));
+        last_offset = offset;
         __m256i mapped = _mm256_shuffle_epi8(main[0], index);
         for (unsigned k = 1; k < 8; ++k) {
             index = _mm256_adds_epu8(index, sixteen);
             mapped = _mm256_xor_si256(mapped, _mm256_shuffle_epi8(main[k], index));
         }
-        if ((c2s | c2_in) != 0) {
+        if (__builtin_expect((c2s | c2_in) != 0, 0)) {
             __m256i at = _mm256_xor_si256(v, below_c0);  // 80..BF to 40..7F
             __m256i latin = _mm256_shuffle_epi8(Row(lookup.latin[0]), at);
             for (unsigned k = 1; k < 4; ++k) {
@@ -183,34 +184,28 @@ __attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector3
             }
             mapped = _mm256_blendv_epi8(mapped, latin, Previous(is_c2, last_c2));
         }
-        const std::uint32_t ends = last2 | good3;
+        last_c2 = is_c2;
+        const std::uint32_t ends = last2 | last3;
         stops |= Bits(_mm256_cmpeq_epi8(mapped, zero)) & ends;
         const std::uint32_t keep = ~high | ends;
         const __m256i bytes = _mm256_blendv_epi8(v, mapped, v);
-        if (stops == 0) {
-            o += PackStore(bytes, keep, o);
-            i += 32;
-            expect_in = static_cast<std::uint32_t>(expect64 >> 32);
-            last2_in = leads2 >> 31;
-            last3_in = e2s >> 30;
-            after80_in = b80s >> 31;
-            c2_in = c2s >> 31;
-            open = ~expect >> 30;
-            last_offset = offset;
-            last_c2 = is_c2;
-            continue;
+        if (__builtin_expect(stops != 0, 0)) {
+            // The character of the first stop starts at the last byte up to it that no
+            // character before expects; else in the last block, one or two bytes back.
+            const auto first = static_cast<unsigned>(__builtin_ctz(stops));
+            const std::uint32_t starts = ~expect & ((2u << first) - 1);
+            const int at = starts != 0 ? 31 - __builtin_clz(starts) : (last3_in & 1) ? -2 : -1;
+            if (at > 0) o = PackStore(bytes, keep & ((1u << at) - 1), o);
+            out = o;
+            return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + at);
         }
-        // The character of the first stop starts at the last byte up to it that no character
-        // before expects (at most two bytes back, perhaps in the last block).
-        const auto first = static_cast<unsigned>(__builtin_ctz(stops));
-        const std::uint64_t starts = ((std::uint64_t{~expect} << 2) | open) & ((8ull << first) - 1);
-        const int at = 63 - __builtin_clzll(starts) - 2;
-        if (at > 0) o += PackStore(bytes, keep & ((1u << at) - 1), o);
-        out = o;
-        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + at);
+        o = PackStore(bytes, keep, o);
+        last2_in = leads2 >> 31;
+        last3_in = e2s >> 30;
+        c2_in = c2s >> 31;
     }
     // A character that the last block began is left to the caller.
-    const std::size_t open_bytes = (last3_in & 1) ? 2 : expect_in != 0 ? 1 : 0;
+    const std::size_t open_bytes = (last3_in & 1) ? 2 : (last2_in | last3_in) != 0 ? 1 : 0;
     out = o;
     return i - open_bytes;
 }
