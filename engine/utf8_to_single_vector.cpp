@@ -31,15 +31,11 @@ constexpr Packing MakePacking() {
 
 constexpr Packing kPacking = MakePacking();
 
-// `bytes` as the chained rows of a vpshufb table (see the header).
+// `bytes` as rows of 16.
 template <std::size_t Rows>
-void Chain(const std::array<byte, 16 * Rows>& bytes, std::array<std::array<byte, 16>, Rows>& rows) {
-    for (std::size_t k = 0; k < Rows; ++k) {
-        const std::size_t row = Rows - 1 - k;
-        for (std::size_t lo = 0; lo < 16; ++lo)
-            rows[k][lo] =
-                static_cast<byte>(bytes[16 * row + lo] ^ (k > 0 ? bytes[16 * (row + 1) + lo] : 0));
-    }
+void Split(const std::array<byte, 16 * Rows>& bytes, std::array<std::array<byte, 16>, Rows>& rows) {
+    for (std::size_t k = 0; k < Rows; ++k)
+        for (std::size_t lo = 0; lo < 16; ++lo) rows[k][lo] = bytes[16 * k + lo];
 }
 
 }  // namespace
@@ -56,8 +52,8 @@ Utf8ToSingleLookup MakeUtf8ToSingleLookup(const ReverseTable& reverse) {
     for (char32_t k = 0; k < 32; ++k) main[0x60 + k] = byte_of(0x440 + k);
     for (char32_t k = 0; k < 64; ++k) latin[k] = byte_of(0x80 + k);
     Utf8ToSingleLookup lookup;
-    Chain<8>(main, lookup.main);
-    Chain<4>(latin, lookup.latin);
+    Split<8>(main, lookup.main);
+    Split<4>(latin, lookup.latin);
     return lookup;
 }
 
@@ -107,10 +103,102 @@ __attribute__((target("avx2,popcnt"))) inline byte* PackStore(__m256i v, std::ui
     return PackGroup(high, kPacking.high[keep >> 24], keep >> 24, o);
 }
 
+#define PEREKOD_BLOCK_TARGET __attribute__((target("avx2,bmi,lzcnt,popcnt"), always_inline))
+
+// The bytes of a table of 4 or 8 rows at `index` (the row in bits 4..6), 0 where its bit 7
+// is set: each row looked up by the low bits, the rows then chosen bit by bit.
+PEREKOD_BLOCK_TARGET inline __m256i Lookup4(const __m256i* rows, __m256i index) {
+    const __m256i bit4 = _mm256_slli_epi16(index, 3), bit5 = _mm256_slli_epi16(index, 2);
+    const __m256i r01 = _mm256_blendv_epi8(_mm256_shuffle_epi8(rows[0], index),
+                                           _mm256_shuffle_epi8(rows[1], index), bit4);
+    const __m256i r23 = _mm256_blendv_epi8(_mm256_shuffle_epi8(rows[2], index),
+                                           _mm256_shuffle_epi8(rows[3], index), bit4);
+    return _mm256_blendv_epi8(r01, r23, bit5);
+}
+
+PEREKOD_BLOCK_TARGET inline __m256i Lookup8(const __m256i* rows, __m256i index) {
+    return _mm256_blendv_epi8(Lookup4(rows, index), Lookup4(rows + 4, index),
+                              _mm256_slli_epi16(index, 1));
+}
+
+// The tables and constants of the loop, and what a block leaves for the next.
+struct Kernel {
+    __m256i main[8];
+    const Utf8ToSingleLookup* lookup;
+    __m256i d0, d1, c2, e2, b80, below_c0, sixteen, a0, x60, x30, x3f;
+    // Of the last block: its last byte a lead (bit 0); its last byte a middle of E2 80 xx,
+    // whose last byte is this block's first (bit 0).
+    std::uint32_t lead_in = 0, middle_in = 0;
+};
+
+// One block `v` at offset i of the input, `before` the 32 bytes one earlier.  Writes at `o`
+// what it takes and returns true, or writes what comes before the character of its first
+// stop, sets `stop` to that character's offset (from i, perhaps -1 or -2) and returns false.
+PEREKOD_BLOCK_TARGET inline bool Block(Kernel& k, __m256i v, __m256i before, byte*& o, int& stop) {
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+    if (__builtin_expect((high | k.lead_in | k.middle_in) == 0, 0)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
+        o += 32;
+        return true;
+    }
+    // What each byte comes after: the lead of a two-byte character (this byte is its last),
+    // E2 (a middle), 80 (after E2: the last byte of a three-byte one).
+    const __m256i after_d1 = _mm256_cmpeq_epi8(before, k.d1);
+    const __m256i after_80 = _mm256_cmpeq_epi8(before, k.b80);
+    const __m256i after_c2 = _mm256_cmpeq_epi8(before, k.c2);
+    const std::uint32_t last2 =
+        Bits(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(before, k.d0), after_d1), after_c2));
+    const std::uint32_t middles = Bits(_mm256_cmpeq_epi8(before, k.e2));
+    const std::uint32_t last3 = (middles << 1) | k.middle_in;
+    const std::uint32_t conts = Bits(_mm256_cmpgt_epi8(k.below_c0, v));
+    const std::uint32_t expect = last2 | middles | last3;
+    // Stops: a continuation where none belongs or none where one does; a lead byte other
+    // than D0, D1, C2 and E2 (the last one's checked by the next block); an E2 sequence
+    // other than E2 80 90..AF (90..AF less 10 are, signed, below A0).
+    const std::uint32_t leads = high ^ conts;
+    const std::uint32_t taken = (last2 | middles) >> 1;
+    const std::uint32_t thirds = Bits(_mm256_cmpgt_epi8(k.a0, _mm256_sub_epi8(v, k.sixteen)));
+    const std::uint32_t lead_refused = k.lead_in & ~(last2 | middles) & 1;
+    std::uint32_t stops = (conts ^ expect) | (leads & ~taken & 0x7FFFFFFFu) | lead_refused |
+                          (last3 & ~(Bits(after_80) & thirds));
+
+    // The index: the byte less 80 after D0, less 20 after D1 (A0..BF, which no page has,
+    // come to 80 up and so to 0), less 50 after 80.
+    const __m256i offset = _mm256_xor_si256(
+        k.b80,
+        _mm256_or_si256(_mm256_and_si256(after_d1, k.x60), _mm256_and_si256(after_80, k.x30)));
+    const __m256i index = _mm256_add_epi8(v, offset);
+    __m256i mapped = Lookup8(k.main, index);
+    if (__builtin_expect(!_mm256_testz_si256(after_c2, after_c2), 0)) {
+        __m256i latin[4];
+        for (unsigned r = 0; r < 4; ++r) latin[r] = Row(k.lookup->latin[r]);
+        mapped = _mm256_blendv_epi8(mapped, Lookup4(latin, _mm256_and_si256(v, k.x3f)), after_c2);
+    }
+    const std::uint32_t ends = last2 | last3;
+    stops |= Bits(_mm256_cmpeq_epi8(mapped, _mm256_setzero_si256())) & ends;
+    const std::uint32_t keep = ~high | ends;
+    const __m256i bytes = _mm256_blendv_epi8(v, mapped, v);
+    if (__builtin_expect(stops != 0, 0)) {
+        // The character of the first stop starts at the last byte up to it that no
+        // character before expects; else in the last block, one or two bytes back.
+        const auto first = static_cast<unsigned>(__builtin_ctz(stops));
+        const std::uint32_t starts = ~expect & ((2u << first) - 1);
+        int at = starts != 0 ? 31 - __builtin_clz(starts) : k.middle_in != 0 ? -2 : -1;
+        if (lead_refused != 0) at = -1;
+        if (at > 0) o = PackStore(bytes, keep & ((1u << at) - 1), o);
+        stop = at;
+        return false;
+    }
+    o = PackStore(bytes, keep, o);
+    k.lead_in = leads >> 31;
+    k.middle_in = middles >> 31;
+    return true;
+}
+
 }  // namespace
 
 // The input goes in blocks of 32 bytes, at a step of 32; a character that a block cuts is
-// finished by the next one (what the bytes before a block expect is carried over).  A block:
+// finished by the next one, which looks at the bytes before it.  A block:
 //  - takes ASCII, D0 xx, D1 xx, C2 xx and E2 80 90..AF; any other lead byte, a continuation
 //    where none belongs, a lead without its continuations or an E2 sequence outside 80 90..AF
 //    is a stop;
@@ -121,94 +209,37 @@ __attribute__((target("avx2,popcnt"))) inline byte* PackStore(__m256i v, std::ui
 // and written.  At a stop the loop writes what comes before the character it is in, and ends.
 __attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector32(
     const Utf8ToSingleLookup& lookup, const byte* p, std::size_t n, byte*& out) {
-    __m256i main[8];
-    for (unsigned k = 0; k < 8; ++k) main[k] = Row(lookup.main[k]);
-    const __m256i d0 = Splat(0xD0), d1 = Splat(0xD1), c2 = Splat(0xC2), e2 = Splat(0xE2),
-                  b80 = Splat(0x80);
-    const __m256i below_c0 = Splat(0xC0);  // signed: 80..BF are less
-    const __m256i sixteen = Splat(16), a0 = Splat(0xA0), x60 = Splat(0x60), x30 = Splat(0x30);
-    const __m256i zero = _mm256_setzero_si256();
-    // What the last block leaves for this one, by the bits of this block's first bytes:
-    // the last byte of a two-byte character (bit 0), the last of a three-byte one begun two
-    // bytes (bit 0) or one byte (bit 1) before; whether that two-byte one is led by C2; and
-    // the continuations the last block expected.
-    std::uint32_t last2_in = 0, last3_in = 0, c2_in = 0;
-    __m256i last_offset = zero, last_c2 = zero;
+    if (n < 32) return 0;
+    Kernel k;
+    for (unsigned r = 0; r < 8; ++r) k.main[r] = Row(lookup.main[r]);
+    k.lookup = &lookup;
+    k.d0 = Splat(0xD0), k.d1 = Splat(0xD1), k.c2 = Splat(0xC2), k.e2 = Splat(0xE2);
+    k.b80 = Splat(0x80), k.below_c0 = Splat(0xC0);  // signed: 80..BF are less
+    k.sixteen = Splat(16), k.a0 = Splat(0xA0), k.x60 = Splat(0x60), k.x30 = Splat(0x30);
+    k.x3f = Splat(0x3F);
     byte* o = out;
-    std::size_t i = 0;
+    int stop = 0;
+    // The first block has no bytes before it.
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    if (!Block(k, first, Previous(first, _mm256_setzero_si256()), o, stop)) {
+        out = o;
+        return static_cast<std::size_t>(stop);
+    }
+    std::size_t i = 32;
     for (; i + 32 <= n; i += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
-        if (__builtin_expect((high | last2_in | last3_in) == 0, 0)) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
-            o += 32;
-            c2_in = 0;
-            continue;
-        }
-        const __m256i is_d1 = _mm256_cmpeq_epi8(v, d1);
-        const __m256i is_80 = _mm256_cmpeq_epi8(v, b80);
-        const __m256i is_c2 = _mm256_cmpeq_epi8(v, c2);
-        const std::uint32_t conts = Bits(_mm256_cmpgt_epi8(below_c0, v));
-        const std::uint32_t c2s = Bits(is_c2);
-        const std::uint32_t e2s = Bits(_mm256_cmpeq_epi8(v, e2));
-        const std::uint32_t leads2 =
-            Bits(_mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, d0), is_d1), is_c2));
-        const std::uint32_t last2 = (leads2 << 1) | last2_in;
-        const std::uint32_t middles = (e2s << 1) | (last3_in >> 1);
-        const std::uint32_t last3 = (e2s << 2) | last3_in;
-        const std::uint32_t expect = last2 | middles | last3;
-        // Stops: a continuation where none belongs or none where one does, a lead byte the
-        // loop does not take, an E2 sequence other than E2 80 90..AF (90..AF less 10 are,
-        // signed, below A0).
-        const std::uint32_t thirds = Bits(_mm256_cmpgt_epi8(a0, _mm256_sub_epi8(v, sixteen)));
-        std::uint32_t stops = (conts ^ expect) | ((high ^ conts) & ~(leads2 | e2s)) |
-                              (middles & ~Bits(is_80)) | (last3 & ~thirds);
-
-        // The index: the byte less 80 after D0, less 20 after D1 (A0..BF, which no page has,
-        // come to 80 up and so to 0), less 50 after 80.
-        const __m256i offset = _mm256_xor_si256(
-            b80, _mm256_or_si256(_mm256_and_si256(is_d1, x60), _mm256_and_si256(is_80, x30)));
-        __m256i index = _mm256_add_epi8(v, Previous(offset, last_offset));
-        last_offset = offset;
-        __m256i mapped = _mm256_shuffle_epi8(main[0], index);
-        for (unsigned k = 1; k < 8; ++k) {
-            index = _mm256_adds_epu8(index, sixteen);
-            mapped = _mm256_xor_si256(mapped, _mm256_shuffle_epi8(main[k], index));
-        }
-        if (__builtin_expect((c2s | c2_in) != 0, 0)) {
-            __m256i at = _mm256_xor_si256(v, below_c0);  // 80..BF to 40..7F
-            __m256i latin = _mm256_shuffle_epi8(Row(lookup.latin[0]), at);
-            for (unsigned k = 1; k < 4; ++k) {
-                at = _mm256_adds_epu8(at, sixteen);
-                latin = _mm256_xor_si256(latin, _mm256_shuffle_epi8(Row(lookup.latin[k]), at));
-            }
-            mapped = _mm256_blendv_epi8(mapped, latin, Previous(is_c2, last_c2));
-        }
-        last_c2 = is_c2;
-        const std::uint32_t ends = last2 | last3;
-        stops |= Bits(_mm256_cmpeq_epi8(mapped, zero)) & ends;
-        const std::uint32_t keep = ~high | ends;
-        const __m256i bytes = _mm256_blendv_epi8(v, mapped, v);
-        if (__builtin_expect(stops != 0, 0)) {
-            // The character of the first stop starts at the last byte up to it that no
-            // character before expects; else in the last block, one or two bytes back.
-            const auto first = static_cast<unsigned>(__builtin_ctz(stops));
-            const std::uint32_t starts = ~expect & ((2u << first) - 1);
-            const int at = starts != 0 ? 31 - __builtin_clz(starts) : (last3_in & 1) ? -2 : -1;
-            if (at > 0) o = PackStore(bytes, keep & ((1u << at) - 1), o);
+        const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+        if (!Block(k, v, before, o, stop)) {
             out = o;
-            return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + at);
+            return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + stop);
         }
-        o = PackStore(bytes, keep, o);
-        last2_in = leads2 >> 31;
-        last3_in = e2s >> 30;
-        c2_in = c2s >> 31;
     }
     // A character that the last block began is left to the caller.
-    const std::size_t open_bytes = (last3_in & 1) ? 2 : (last2_in | last3_in) != 0 ? 1 : 0;
     out = o;
-    return i - open_bytes;
+    return i - (k.middle_in != 0 ? 2 : k.lead_in);
 }
+
+#undef PEREKOD_BLOCK_TARGET
 
 #else
 

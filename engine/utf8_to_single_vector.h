@@ -12,10 +12,7 @@
 namespace perekod {
 
 // The bytes of a single-byte page for the characters of Russian text, as vpshufb rows of 16
-// (0 where the page has none).  The rows are chained: of a table of R rows, row k holds row
-// R-1-k xor row R-k, and each is looked up at index + 16k (saturating).  vpshufb gives 0 once
-// that reaches 80, so the rows that answer xor together to the byte of the index's own row
-// (the index being 128 - 16R .. 127), and to 0 for an index of 80 up.
+// (0 where the page has none).
 struct Utf8ToSingleLookup {
     // By index: 0x00..0x3F U+0400..U+043F (after D0), 0x40..0x5F U+2010..U+202F (the dashes,
     // quotes, bullet and ellipsis: E2 80 90..AF), 0x60..0x7F U+0440..U+045F (after D1).
