@@ -93,21 +93,39 @@ void PositionCounter::AdvanceUtf16(State& s, const byte* p, std::size_t n) const
     }
 }
 
-void PositionCounter::Advance(const byte* p, std::size_t n) {
+void PositionCounter::Count(State& s, const byte* p, std::size_t n) const {
     if (page_ == CodePage::Utf16le || page_ == CodePage::Utf16be || page_ == CodePage::Utf16) {
-        AdvanceUtf16(state_, p, n);
+        AdvanceUtf16(s, p, n);
     } else {
-        AdvanceBytes(state_, p, n, page_ == CodePage::Utf8);
+        AdvanceBytes(s, p, n, page_ == CodePage::Utf8);
     }
+}
+
+void PositionCounter::Advance(const byte* p, std::size_t n) {
+    std::size_t counted = 0;
+    if (ahead_base_ == p && ahead_size_ <= n) {
+        state_ = ahead_;
+        counted = ahead_size_;
+    }
+    ahead_base_ = nullptr;
+    ahead_size_ = 0;
+    Count(state_, p + counted, n - counted);
+}
+
+void PositionCounter::CountAhead(const byte* p, std::size_t k) {
+    if (ahead_base_ != p) {
+        ahead_base_ = p;
+        ahead_size_ = 0;
+        ahead_ = state_;
+    }
+    if (k <= ahead_size_) return;
+    Count(ahead_, p + ahead_size_, k - ahead_size_);
+    ahead_size_ = k;
 }
 
 TextPosition PositionCounter::PositionAt(const byte* p, std::size_t k) const {
     State s = state_;
-    if (page_ == CodePage::Utf16le || page_ == CodePage::Utf16be || page_ == CodePage::Utf16) {
-        AdvanceUtf16(s, p, k);
-    } else {
-        AdvanceBytes(s, p, k, page_ == CodePage::Utf8);
-    }
+    Count(s, p, k);
     return {s.line, s.chars + 1};
 }
 

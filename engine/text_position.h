@@ -23,6 +23,11 @@ class PositionCounter {
     // Counts the bytes that follow those counted so far.
     void Advance(const byte* p, std::size_t n);
 
+    // Counts now, while they are in the cache, the first `k` bytes of `p`, which the next
+    // Advance is given from their start (with more after them); k may grow call by call.
+    // PositionAt still counts from before p.
+    void CountAhead(const byte* p, std::size_t k);
+
     // The position of the character that starts `k` bytes after what was counted (p being
     // the bytes that follow the counted ones, k <= their number).
     TextPosition PositionAt(const byte* p, std::size_t k) const;
@@ -40,9 +45,15 @@ class PositionCounter {
     static void AdvanceBytes(State& s, const byte* p, std::size_t n, bool utf8);
     void AdvanceUtf16(State& s, const byte* p, std::size_t n) const;
 
+    void Count(State& s, const byte* p, std::size_t n) const;
+
     CodePage page_;
     bool big_endian_;
     State state_;
+    // What CountAhead counted: the state after the first ahead_size_ bytes of ahead_base_.
+    const byte* ahead_base_ = nullptr;
+    std::size_t ahead_size_ = 0;
+    State ahead_;
 };
 
 }  // namespace perekod

@@ -156,7 +156,7 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
         const ReverseTable& reverse = ReverseTableOf(options.to);
         for (char32_t c = 0; c < byte_of_.size(); ++c)
             byte_of_[c] = static_cast<std::int16_t>(reverse.ByteOf(c));
-        two_byte_lookup_ = MakeTwoByteLookup(byte_of_.data());
+        utf8_lookup_ = MakeUtf8ToSingleLookup(reverse);
     } else if (options.from == CodePage::Utf8 && options.to == CodePage::Utf8) {
         path_ = Path::Utf8ToUtf8;
     }
@@ -656,55 +656,61 @@ std::size_t Transcoder::SingleToUtf8(const byte* p, std::size_t n) {
 }
 
 std::size_t Transcoder::Utf8ToSingle(const byte* p, std::size_t n) {
+    const ReverseTable& reverse = ReverseTableOf(options_.to);
     std::size_t done = 0;
     while (done < n) {
         const std::size_t m = std::min(n - done, kPiece);
         out_.Ensure(m + 32);
         byte* o = out_.cursor();
         const byte* s = p + done;
+        const std::size_t rest = n - done;  // a character may end past the piece
         std::size_t i = 0;
+        bool stopped = false;
         while (i < m) {
-            if (vector_) {
-                // Blocks of 16 where they are plain; what stops them, one character here.
-                i += Utf8ToSingleVector32(two_byte_lookup_, ReverseTableOf(options_.to), s + i,
-                                          m - i, o);
-                if (i == m) break;
+            if (vector_ && i + 32 <= m) {
+                i += Utf8ToSingleVector32(utf8_lookup_, s + i, m - i, o);
+                if (i >= m) break;
             }
+            // One character that the vector loop leaves (or one of the last 32 bytes).
             const byte b = s[i];
             if (b < 0x80) {
-                if (i + 16 <= m) {
-                    std::uint64_t x, y;
-                    std::memcpy(&x, s + i, 8);
-                    std::memcpy(&y, s + i + 8, 8);
-                    if (((x | y) & 0x8080808080808080ULL) == 0) {
-                        std::memcpy(o, s + i, 16);
-                        o += 16;
-                        i += 16;
-                        continue;
-                    }
+                std::uint64_t word;
+                if (i + 8 <= m &&
+                    (std::memcpy(&word, s + i, 8), word & 0x8080808080808080ULL) == 0) {
+                    std::memcpy(o, &word, 8);
+                    o += 8;
+                    i += 8;
+                    continue;
                 }
                 *o++ = b;
                 ++i;
                 continue;
             }
-            if (b >= 0xC2 && b <= 0xDF && i + 1 < m && (s[i + 1] & 0xC0) == 0x80) {
+            if (b >= 0xC2 && b <= 0xDF && i + 1 < rest && (s[i + 1] & 0xC0) == 0x80) {
                 const std::int16_t t = byte_of_[((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu)];
-                if (t < 0) break;
+                if (t < 0) {
+                    stopped = true;
+                    break;
+                }
                 *o++ = static_cast<byte>(t);
                 i += 2;
                 continue;
             }
-            if (b < 0xE0 || b > 0xEF) break;  // a four-byte form or something to decide
-            const Sequence seq = DecodeUtf8(s + i, m - i);
-            if (seq.status != SequenceStatus::Ok) break;
-            const int t = ReverseTableOf(options_.to).ByteOf(seq.code_point);
-            if (t < 0) break;
+            const Sequence seq = DecodeUtf8(s + i, rest - i);
+            const int t = seq.status == SequenceStatus::Ok ? reverse.ByteOf(seq.code_point) : -1;
+            if (t < 0) {
+                stopped = true;
+                break;
+            }
             *o++ = static_cast<byte>(t);
             i += seq.length;
         }
         out_.set_cursor(o);
         done += i;
-        if (i < m) break;
+        // The line ends of the piece, counted while it is in the cache (not in a second pass
+        // over the whole input, once it has left it).
+        if (Tracking()) counter_->CountAhead(chunk_, static_cast<std::size_t>(p + done - chunk_));
+        if (stopped) break;
     }
     return done;
 }

@@ -11,19 +11,22 @@
 
 namespace perekod {
 
-// The bytes of a single-byte page for the two-byte UTF-8 sequences led by C2 (U+0080..U+00BF),
-// D0 (U+0400..U+043F) and D1 (U+0440..U+047F): 16 bytes a table, by the bits 4-5 and the low
-// nibble of the second byte; 0 where the page has none.
-struct TwoByteLookup {
-    std::array<std::array<byte, 16>, 12> rows{};
+// The bytes of a single-byte page for the characters of Russian text, as vpshufb rows of 16
+// (0 where the page has none).
+struct Utf8ToSingleLookup {
+    // By index: 0x00..0x3F U+0400..U+043F (after D0), 0x40..0x5F U+2010..U+202F (the dashes,
+    // quotes, bullet and ellipsis: E2 80 90..AF), 0x60..0x7F U+0440..U+045F (after D1).
+    std::array<std::array<byte, 16>, 8> main{};
+    // U+0080..U+00BF (after C2: no-break space, guillemets, degree, ...).
+    std::array<std::array<byte, 16>, 4> latin{};
 };
-TwoByteLookup MakeTwoByteLookup(const std::int16_t* byte_of);
+Utf8ToSingleLookup MakeUtf8ToSingleLookup(const ReverseTable& reverse);
 
-// UTF-8 to a single-byte page, 32 bytes at a time while they are ASCII and sequences that
-// `lookup` holds, with a byte in the page; stops before the first other character (at a
-// character boundary); a character between blocks that `lookup` lacks goes by `reverse`, one
-// at a time.  Writes at `out` (room for n + 32) and moves it on.
-std::size_t Utf8ToSingleVector32(const TwoByteLookup& lookup, const ReverseTable& reverse,
-                                 const byte* p, std::size_t n, byte*& out);
+// UTF-8 to a single-byte page, 32 bytes at a time, while the text is ASCII and characters
+// that `lookup` holds with a byte in the page.  Stops at the first other character (at its
+// first byte), at a character cut by the end of the input, and before the last 32 bytes;
+// returns how many bytes it took.  Writes at `out` (room for n + 32) and moves it on.
+std::size_t Utf8ToSingleVector32(const Utf8ToSingleLookup& lookup, const byte* p, std::size_t n,
+                                 byte*& out);
 
 }  // namespace perekod
