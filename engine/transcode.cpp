@@ -138,19 +138,14 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
         path_ = Path::SingleToUtf8;
         for (unsigned b = 0; b < 256; ++b) {
             const char32_t c = (*source_table_)[b];
-            if (b >= 0x80) two_byte_.other_rows[b & 15] |= static_cast<byte>(1u << ((b >> 4) - 8));
             if (c == kNoChar) continue;
             byte bytes[4] = {};
             const std::size_t length = EncodeUtf8(c, bytes);
             std::uint32_t packed = 0;
             std::memcpy(&packed, bytes, 4);
             utf8_entries_[b] = (std::uint64_t{length} << 32) | packed;
-            two_byte_.lead[b] = bytes[0];
-            two_byte_.trail[b] = bytes[1];
-            two_byte_.entries[b] = utf8_entries_[b];
-            if (length <= 2 && b >= 0x80)
-                two_byte_.other_rows[b & 15] &= static_cast<byte>(~(1u << ((b >> 4) - 8)));
         }
+        utf8_rows_ = MakeUtf8Rows(*source_table_);
     } else if (options.from == CodePage::Utf8 && IsSingleByte(options.to)) {
         path_ = Path::Utf8ToSingle;
         const ReverseTable& reverse = ReverseTableOf(options.to);
@@ -618,7 +613,7 @@ std::size_t Transcoder::SingleToUtf8(const byte* p, std::size_t n) {
         std::size_t i = 0;
         while (i + 8 <= m) {
             if (vector_ && i == 0) {
-                i += SingleToUtf8Vector(two_byte_, s, m, o);
+                i += SingleToUtf8Vector(utf8_rows_, s, m, o);
                 if (i + 8 > m) break;
             }
             std::uint64_t word;

@@ -164,7 +164,7 @@ class Transcoder final : public ByteSink {
     std::array<byte, 16> replaced_rows_{};
     bool any_stop_ = false;
     std::array<std::uint64_t, 256> utf8_entries_{};  // SingleToUtf8: bytes, and their number
-    TwoByteUtf8Table two_byte_;                      // SingleToUtf8, 32 bytes at a time
+    Utf8Rows utf8_rows_;                             // SingleToUtf8, 32 bytes at a time
     TwoByteLookup two_byte_lookup_;                  // Utf8ToSingle, 32 bytes at a time
     bool vector_;
     std::array<std::int16_t, 0x800> byte_of_{};  // Utf8ToSingle: U+0000..U+07FF, -1 none
