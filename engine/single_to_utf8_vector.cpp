@@ -1,6 +1,10 @@
 #include "engine/single_to_utf8_vector.h"
 
+#include <bit>
 #include <cstring>
+
+#include "engine/codepage_tables.h"
+#include "engine/utf8.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -8,112 +12,203 @@
 #endif
 
 namespace perekod {
+
+Utf8Rows MakeUtf8Rows(const std::array<char32_t, 256>& unicode) {
+    Utf8Rows rows;
+    for (unsigned b = 0x80; b < 256; ++b) {
+        const char32_t c = unicode[b];
+        byte bytes[4] = {};
+        const std::size_t length = c == kNoChar || c == 0 ? 0 : EncodeUtf8(c, bytes);
+        if (length == 0 || length == 4) continue;
+        if (length == 3 && rows.lead3 == 0) rows.lead3 = bytes[0];
+        if (length == 3 && bytes[0] != rows.lead3) continue;
+        const unsigned row = (b >> 4) - 8, column = b & 15;
+        rows.first[row][column] = bytes[length == 3 ? 1 : 0];
+        rows.last[row][column] = length == 1 ? 0 : bytes[length - 1];
+    }
+    for (Utf8Rows::Plane* plane : {&rows.first, &rows.last})
+        for (unsigned row = 7; row > 0; --row)
+            for (unsigned column = 0; column < 16; ++column)
+                (*plane)[row][column] ^= (*plane)[row - 1][column];
+    return rows;
+}
+
 namespace {
 
-// For 8 bytes, bit k set where byte k is ASCII: the shuffle that takes the lead of every byte
-// and the trail of every other from the interleaved pairs l0 t0 l1 t1 ..., and its length.
-struct Compaction {
-    std::array<std::array<byte, 16>, 256> shuffle{};
-    std::array<std::uint8_t, 256> length{};
+// Four bytes' UTF-8 bytes side by side in 16: the first bytes, the second and the third, each
+// four in one of the 32-bit quarters (which, `Layout` says).  Mask bit k is set where byte k
+// has a second UTF-8 byte, bit 4 + k where it has a third: the shuffle that writes them in
+// order, 4 plus the number of bits set long.
+struct Layout {
+    unsigned first, second, third;  // quarters
 };
 
-constexpr Compaction MakeCompaction() {
+using Compaction = std::array<std::array<byte, 16>, 256>;
+
+constexpr Compaction MakeCompaction(Layout layout) {
     Compaction c{};
     for (unsigned mask = 0; mask < 256; ++mask) {
         unsigned n = 0;
-        for (unsigned k = 0; k < 8; ++k) {
-            c.shuffle[mask][n++] = static_cast<byte>(2 * k);
-            if ((mask & (1u << k)) == 0) c.shuffle[mask][n++] = static_cast<byte>(2 * k + 1);
+        for (unsigned k = 0; k < 4; ++k) {
+            c[mask][n++] = static_cast<byte>(4 * layout.first + k);
+            if ((mask & (1u << k)) != 0) c[mask][n++] = static_cast<byte>(4 * layout.second + k);
+            if ((mask & (16u << k)) != 0) c[mask][n++] = static_cast<byte>(4 * layout.third + k);
         }
-        c.length[mask] = static_cast<std::uint8_t>(n);
-        for (unsigned k = n; k < 16; ++k) c.shuffle[mask][k] = 0x80;
+        for (unsigned k = n; k < 16; ++k) c[mask][k] = 0x80;
     }
     return c;
 }
 
-constexpr Compaction kCompaction = MakeCompaction();
+// The two layouts that Kernel::Lookup builds.
+constexpr Compaction kLayoutA = MakeCompaction({0, 2, 1});
+constexpr Compaction kLayoutB = MakeCompaction({2, 1, 3});
 
 }  // namespace
 
 #ifdef PEREKOD_HAVE_X86_KERNELS
 
-__attribute__((target("avx2"))) std::size_t SingleToUtf8Vector(const TwoByteUtf8Table& table,
-                                                               const byte* p, std::size_t n,
-                                                               byte*& out) {
-    __m256i lead_rows[8], trail_rows[8], row_ids[8];
-    for (unsigned k = 0; k < 8; ++k) {
-        lead_rows[k] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.lead.data() + 16 * (8 + k))));
-        trail_rows[k] = _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.trail.data() + 16 * (8 + k))));
-        row_ids[k] = _mm256_set1_epi8(static_cast<char>(8 + k));
-    }
-    alignas(16) const byte bits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, 128};
-    const __m256i other_table = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(table.other_rows.data())));
-    const __m256i bit_table =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bits)));
-    const __m256i low = _mm256_set1_epi8(0x0F);
+namespace {
 
+#define PEREKOD_AVX2 __attribute__((target("avx2,popcnt"), always_inline)) inline
+
+// One block of 32 bytes looked up, before it is written: its groups of four bytes and their
+// masks (see Lookup), or the block itself where it is all ASCII.
+struct alignas(32) Block {
+    __m256i g[4];
+    std::uint8_t masks[8];  // of groups 0 1 4 5 2 3 6 7
+    bool ascii;             // g[0] is the block
+};
+
+class Kernel {
+  public:
+    PEREKOD_AVX2 explicit Kernel(const Utf8Rows& rows) {
+        for (unsigned k = 0; k < 8; ++k)
+            rows_[k] = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.first[k].data()))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.last[k].data())), 1);
+        lead3_ = _mm256_set1_epi8(static_cast<char>(rows.lead3));
+    }
+
+    // False where some byte is for the scalar loop.
+    PEREKOD_AVX2 bool Lookup(const byte* p, Block& b) const {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const auto high = static_cast<unsigned>(_mm256_movemask_epi8(v));
+        b.ascii = high == 0;
+        if (b.ascii) {
+            b.g[0] = v;
+            return true;
+        }
+        // Each half of the block in both halves of a vector, looked up in the rows of
+        // `first` (low half) and `last` (high half) at once.  Bytes from 0x80 as 0..127,
+        // ASCII below 0 (and kept there by the saturating steps): the shuffle of row k sees a
+        // byte's index less 16 k, which is below 0 (a zero from the shuffle) for the rows
+        // above the byte's own.
+        const __m256i flip = _mm256_set1_epi8(static_cast<char>(0x80));
+        __m256i index_a = _mm256_xor_si256(Half(p), flip);
+        __m256i index_b = _mm256_xor_si256(Half(p + 16), flip);
+        __m256i a = _mm256_shuffle_epi8(rows_[0], index_a);
+        __m256i c = _mm256_shuffle_epi8(rows_[0], index_b);
+        const __m256i step = _mm256_set1_epi8(16);
+        for (unsigned k = 1; k < 8; ++k) {
+            index_a = _mm256_subs_epi8(index_a, step);
+            index_b = _mm256_subs_epi8(index_b, step);
+            a = _mm256_xor_si256(a, _mm256_shuffle_epi8(rows_[k], index_a));
+            c = _mm256_xor_si256(c, _mm256_shuffle_epi8(rows_[k], index_b));
+        }
+        __m256i first = _mm256_permute2x128_si256(a, c, 0x20);
+        const __m256i last = _mm256_permute2x128_si256(a, c, 0x31);
+        const __m256i ascii = _mm256_xor_si256(v, flip);
+        const auto zero = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(first, _mm256_setzero_si256())));
+        if ((zero & high) != 0) return false;
+        first = _mm256_blendv_epi8(first, v, ascii);  // ASCII: the byte itself
+
+        // Three bytes where `first` is a continuation byte (0x80..0xBF: below 0xC0 signed).
+        const __m256i three = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(0xC0)), first);
+        const __m256i u0 = _mm256_blendv_epi8(first, lead3_, three);
+        const __m256i u1 = _mm256_blendv_epi8(last, first, three);
+        const __m256i u2 = _mm256_and_si256(last, three);
+
+        // Groups of four bytes, one in each half of the four vectors: 0 and 4 in g[0]
+        // (layout A: u0, u2, u1 in quarters 0, 1, 2), 1 and 5 in g[1] (layout B: u1, u0, u2
+        // in quarters 1, 2, 3), 2 and 6 in g[2] (A), 3 and 7 in g[3] (B).  A byte has a
+        // second UTF-8 byte where u0 has the top bit set, a third where u2 has: a group's
+        // mask is those top bits of u0 and u2 side by side.
+        const __m256i u02_lo = _mm256_unpacklo_epi32(u0, u2);
+        const __m256i u02_hi = _mm256_unpackhi_epi32(u0, u2);
+        const __m256i u1_swapped = _mm256_shuffle_epi32(u1, 0x4E);
+        const auto masks_lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(u02_lo));
+        const auto masks_hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(u02_hi));
+        std::memcpy(b.masks, &masks_lo, 4);
+        std::memcpy(b.masks + 4, &masks_hi, 4);
+        b.g[0] = _mm256_blend_epi32(u02_lo, u1_swapped, 0x44);
+        b.g[1] = _mm256_blend_epi32(u02_lo, u1, 0x22);
+        b.g[2] = _mm256_blend_epi32(u02_hi, u1, 0x44);
+        b.g[3] = _mm256_blend_epi32(u02_hi, u1_swapped, 0x22);
+        return true;
+    }
+
+    PEREKOD_AVX2 static void Write(const Block& b, byte*& o) {
+        if (b.ascii) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), b.g[0]);
+            o += 32;
+            return;
+        }
+        // Group k is in half k / 4 of g[k % 4]; its mask at kAt[k] in b.masks.
+        constexpr unsigned kAt[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+        const byte* groups = reinterpret_cast<const byte*>(b.g);
+        for (unsigned k = 0; k < 8; ++k) {
+            const unsigned mask = b.masks[kAt[k]];
+            const Compaction& table = k % 2 == 0 ? kLayoutA : kLayoutB;
+            const __m128i group = _mm_load_si128(
+                reinterpret_cast<const __m128i*>(groups + 32 * (k % 4) + 16 * (k / 4)));
+            const __m128i shuffle =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(table[mask].data()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(group, shuffle));
+            o += 4 + static_cast<unsigned>(std::popcount(mask));
+        }
+    }
+
+  private:
+    PEREKOD_AVX2 static __m256i Half(const byte* p) {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+
+    __m256i rows_[8];  // row k of `first` in the low half, of `last` in the high half
+    __m256i lead3_;
+};
+
+}  // namespace
+
+// A block is looked up before the one ahead of it is written: the long way from a block's
+// bytes through its masks to its stores overlaps the next block's lookups.
+__attribute__((target("avx2,popcnt"))) std::size_t SingleToUtf8Vector(const Utf8Rows& rows,
+                                                                      const byte* p, std::size_t n,
+                                                                      byte*& out) {
+    if (n < 32) return 0;
+    const Kernel kernel(rows);
+    Block blocks[2];
+    if (!kernel.Lookup(p, blocks[0])) return 0;
     byte* o = out;
     std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const auto high_bits = static_cast<unsigned>(_mm256_movemask_epi8(v));
-        if (high_bits == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
-            o += 32;
-            continue;
-        }
-        const __m256i lo = _mm256_and_si256(v, low);
-        const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low);
-        const __m256i other = _mm256_and_si256(_mm256_shuffle_epi8(other_table, lo),
-                                               _mm256_shuffle_epi8(bit_table, hi));
-        // Groups of 8 before the first `other` byte go as vectors, its group byte by byte.
-        const unsigned others = ~static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(other, _mm256_setzero_si256())));
-        const unsigned vector_groups =
-            others == 0 ? 4 : static_cast<unsigned>(__builtin_ctz(others)) / 8;
-        __m256i lead = v, trail = _mm256_setzero_si256();
-        for (unsigned k = 0; k < 8; ++k) {
-            const __m256i hit = _mm256_cmpeq_epi8(hi, row_ids[k]);
-            lead = _mm256_blendv_epi8(lead, _mm256_shuffle_epi8(lead_rows[k], lo), hit);
-            trail = _mm256_blendv_epi8(trail, _mm256_shuffle_epi8(trail_rows[k], lo), hit);
-        }
-        const __m256i pairs_lo = _mm256_unpacklo_epi8(lead, trail);  // bytes 0-7, 16-23
-        const __m256i pairs_hi = _mm256_unpackhi_epi8(lead, trail);  // bytes 8-15, 24-31
-        const __m128i groups[4] = {
-            _mm256_castsi256_si128(pairs_lo), _mm256_castsi256_si128(pairs_hi),
-            _mm256_extracti128_si256(pairs_lo, 1), _mm256_extracti128_si256(pairs_hi, 1)};
-        const unsigned ascii = ~high_bits;
-        for (unsigned g = 0; g < vector_groups; ++g) {
-            const unsigned mask = (ascii >> (8 * g)) & 0xFF;
-            const __m128i shuffle =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCompaction.shuffle[mask].data()));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm_shuffle_epi8(groups[g], shuffle));
-            o += kCompaction.length[mask];
-        }
-        if (vector_groups < 4) {
-            const std::size_t from = i + 8 * vector_groups;
-            for (std::size_t k = from; k < from + 8; ++k) {
-                const std::uint64_t e = table.entries[p[k]];
-                if ((e >> 32) == 0) {
-                    out = o;
-                    return k;
-                }
-                std::memcpy(o, &e, 4);
-                o += e >> 32;
-            }
-            i = from + 8 - 32;  // the loop adds 32
-        }
+    unsigned current = 0;
+    while (true) {
+        const bool next = i + 64 <= n && kernel.Lookup(p + i + 32, blocks[current ^ 1]);
+        Kernel::Write(blocks[current], o);
+        i += 32;
+        if (!next) break;
+        current ^= 1;
     }
     out = o;
     return i;
 }
 
+#undef PEREKOD_AVX2
+
 #else
 
-std::size_t SingleToUtf8Vector(const TwoByteUtf8Table&, const byte*, std::size_t, byte*&) {
+std::size_t SingleToUtf8Vector(const Utf8Rows&, const byte*, std::size_t, byte*&) {
     return 0;
 }
 

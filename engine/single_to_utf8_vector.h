@@ -10,21 +10,23 @@
 
 namespace perekod {
 
-// A single-byte page's bytes in UTF-8, for bytes of one or two UTF-8 bytes.
-struct TwoByteUtf8Table {
-    std::array<byte, 256> lead{};   // the first byte (the byte itself below 0x80)
-    std::array<byte, 256> trail{};  // the second
-    // Every byte: its UTF-8 bytes in the low 32 bits, their number above (0: undefined).
-    std::array<std::uint64_t, 256> entries{};
-    // The bytes of three UTF-8 bytes or none, as a 16 x 8 bit matrix: row = low nibble,
-    // bit = high nibble - 8.  A block with one of them goes byte by byte.
-    std::array<byte, 16> other_rows{};
+// A single-byte page's bytes 0x80..0xFF in UTF-8 as two planes, each in 8 rows of 16 by the
+// high nibble: `last` is the last UTF-8 byte (0 for a one-byte character), `first` the one
+// before it (for three bytes the middle one; their common first byte is `lead3`).  Row k holds
+// the plane's row k XOR row k - 1: the loop adds up (by XOR) the rows at and below a byte's
+// own, one shuffle a row and no select.  An undefined byte, one of four UTF-8 bytes, or one of
+// three with another first byte has `first` 0: its block is left to the scalar loop.
+struct Utf8Rows {
+    using Plane = std::array<std::array<byte, 16>, 8>;
+    Plane first{}, last{};
+    byte lead3 = 0;
 };
 
-// Converts bytes from `p` in blocks of 32 (a block of ASCII and two-byte characters at once,
-// any other block byte by byte) up to the first undefined byte or the last whole block;
-// writes at `out` (room for 3 bytes a byte plus 32) and moves it on.  Returns the bytes taken.
-std::size_t SingleToUtf8Vector(const TwoByteUtf8Table& table, const byte* p, std::size_t n,
-                               byte*& out);
+Utf8Rows MakeUtf8Rows(const std::array<char32_t, 256>& unicode);
+
+// Converts bytes from `p` in blocks of 32 up to the first block with a byte that Utf8Rows
+// leaves out, or the last whole block; writes at `out` (room for 3 bytes a byte plus 32) and
+// moves it on.  Returns the bytes taken (a multiple of 32).
+std::size_t SingleToUtf8Vector(const Utf8Rows& rows, const byte* p, std::size_t n, byte*& out);
 
 }  // namespace perekod

@@ -138,19 +138,24 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
         path_ = Path::SingleToUtf8;
         for (unsigned b = 0; b < 256; ++b) {
             const char32_t c = (*source_table_)[b];
-            if (b >= 0x80) two_byte_.other_rows[b & 15] |= static_cast<byte>(1u << ((b >> 4) - 8));
             if (c == kNoChar) continue;
             byte bytes[4] = {};
             const std::size_t length = EncodeUtf8(c, bytes);
             std::uint32_t packed = 0;
             std::memcpy(&packed, bytes, 4);
             utf8_entries_[b] = (std::uint64_t{length} << 32) | packed;
-            two_byte_.lead[b] = bytes[0];
-            two_byte_.trail[b] = bytes[1];
-            two_byte_.entries[b] = utf8_entries_[b];
-            if (length <= 2 && b >= 0x80)
-                two_byte_.other_rows[b & 15] &= static_cast<byte>(~(1u << ((b >> 4) - 8)));
         }
+        utf8_rows_ = MakeUtf8Rows(*source_table_);
+    } else if (IsSingleByte(options.from) && IsUtf16(options.to)) {
+        // utf-16 is written little-endian, after the mark that StartOutput writes.
+        path_ = Path::SingleToUtf16;
+        utf16_big_endian_ = options.to == CodePage::Utf16be;
+        for (unsigned b = 0; b < 256; ++b) {
+            const char32_t c = (*source_table_)[b];
+            const bool one_unit = c != kNoChar && c <= 0xFFFF && (c < 0xD800 || c > 0xDFFF);
+            utf16_units_[b] = one_unit ? static_cast<std::int32_t>(c) : -1;
+        }
+        utf16_rows_ = MakeUtf16Rows(*source_table_);
     } else if (options.from == CodePage::Utf8 && IsSingleByte(options.to)) {
         path_ = Path::Utf8ToSingle;
         const ReverseTable& reverse = ReverseTableOf(options.to);
@@ -479,6 +484,8 @@ std::size_t Transcoder::Fast(const byte* p, std::size_t n) {
             return SingleToSingle(p, n);
         case Path::SingleToUtf8:
             return SingleToUtf8(p, n);
+        case Path::SingleToUtf16:
+            return SingleToUtf16(p, n);
         case Path::Utf8ToSingle:
             return Utf8ToSingle(p, n);
         case Path::Utf8ToUtf8:
@@ -618,7 +625,7 @@ std::size_t Transcoder::SingleToUtf8(const byte* p, std::size_t n) {
         std::size_t i = 0;
         while (i + 8 <= m) {
             if (vector_ && i == 0) {
-                i += SingleToUtf8Vector(two_byte_, s, m, o);
+                i += SingleToUtf8Vector(utf8_rows_, s, m, o);
                 if (i + 8 > m) break;
             }
             std::uint64_t word;
@@ -647,6 +654,29 @@ std::size_t Transcoder::SingleToUtf8(const byte* p, std::size_t n) {
             if ((e >> 32) == 0) break;
             std::memcpy(o, &e, 4);
             o += e >> 32;
+        }
+        out_.set_cursor(o);
+        done += i;
+        if (i < m) break;
+    }
+    return done;
+}
+
+std::size_t Transcoder::SingleToUtf16(const byte* p, std::size_t n) {
+    const int high = utf16_big_endian_ ? 0 : 1;  // where the high byte of a unit goes
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t m = std::min(n - done, kPiece);
+        out_.Ensure(2 * m);
+        byte* o = out_.cursor();
+        const byte* s = p + done;
+        std::size_t i = vector_ ? SingleToUtf16Vector(utf16_rows_, utf16_big_endian_, s, m, o) : 0;
+        for (; i < m; ++i) {
+            const std::int32_t unit = utf16_units_[s[i]];
+            if (unit < 0) break;
+            o[high] = static_cast<byte>(unit >> 8);
+            o[1 - high] = static_cast<byte>(unit);
+            o += 2;
         }
         out_.set_cursor(o);
         done += i;

@@ -20,6 +20,7 @@
 #include "engine/line_end_sink.h"
 #include "engine/output_buffer.h"
 #include "engine/page_buffer.h"
+#include "engine/single_to_utf16_vector.h"
 #include "engine/single_to_utf8_vector.h"
 #include "engine/streams.h"
 #include "engine/text_position.h"
@@ -110,6 +111,7 @@ class Transcoder final : public ByteSink {
     enum class Path : std::uint8_t {
         SingleToSingle,
         SingleToUtf8,
+        SingleToUtf16,
         Utf8ToSingle,
         Utf8ToUtf8,
         Generic
@@ -122,6 +124,7 @@ class Transcoder final : public ByteSink {
     std::size_t SingleToSingle(const byte* p, std::size_t n);
     void SubstituteBytes(const ReverseTable& reverse);
     std::size_t SingleToUtf8(const byte* p, std::size_t n);
+    std::size_t SingleToUtf16(const byte* p, std::size_t n);
     std::size_t Utf8ToSingle(const byte* p, std::size_t n);
     std::size_t Utf8ToUtf8(const byte* p, std::size_t n);
     std::size_t Generic(const byte* p, std::size_t n);
@@ -164,8 +167,11 @@ class Transcoder final : public ByteSink {
     std::array<byte, 16> replaced_rows_{};
     bool any_stop_ = false;
     std::array<std::uint64_t, 256> utf8_entries_{};  // SingleToUtf8: bytes, and their number
-    TwoByteUtf8Table two_byte_;                      // SingleToUtf8, 32 bytes at a time
-    Utf8ToSingleLookup utf8_lookup_;                 // Utf8ToSingle, 32 bytes at a time
+    Utf8Rows utf8_rows_;                             // SingleToUtf8, 32 bytes at a time
+    std::array<std::int32_t, 256> utf16_units_{};    // SingleToUtf16: the unit, -1 none
+    Utf16Rows utf16_rows_;                           // SingleToUtf16, 32 bytes at a time
+    bool utf16_big_endian_ = false;
+    Utf8ToSingleLookup utf8_lookup_;  // Utf8ToSingle, 32 bytes at a time
     bool vector_;
     std::array<std::int16_t, 0x800> byte_of_{};  // Utf8ToSingle: U+0000..U+07FF, -1 none
     const std::array<char32_t, 256>* source_table_ = nullptr;
