@@ -41,7 +41,7 @@ void BackgroundWriter::Write(const byte* data, std::size_t n) {
                 return out_.Write(data, n);
             }
         }
-        freed_.wait(lock, [this] { return failure_ || filled_ < kBlocks; });
+        freed_.wait(lock, [this] { return failure_ || filled_ < limit_; });
         if (failure_) std::rethrow_exception(failure_);
         const std::size_t at = next_fill_;
         lock.unlock();
@@ -92,6 +92,8 @@ void BackgroundWriter::WriteAll() {
             failure_ = failure;  // the blocks after a failed one are not written
             filled_ = 0;
             next_write_ = next_fill_;
+        } else {
+            limit_ = std::min(limit_ + 1, kBlocks);
         }
         freed_.notify_one();
         if (failure_) return;

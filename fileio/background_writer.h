@@ -16,6 +16,10 @@ namespace perekod {
 
 class BackgroundWriter final : public ByteSink {
   public:
+    // One block written while the others are filled: enough that the writes go on while the
+    // converter is held up for a moment (a new window of the input mapped, say).
+    static constexpr std::size_t kBlocks = 8;
+
     // Writes into `out` (from the thread) in pieces of at most `block` bytes.
     explicit BackgroundWriter(ByteSink& out, std::size_t block = kRecodeBlock);
     // Waits for the write under way; what was not written yet is dropped.
@@ -32,10 +36,6 @@ class BackgroundWriter final : public ByteSink {
     void Finish();
 
   private:
-    // Two blocks: one written while the other is filled.  More would only let a failed write
-    // be noticed later.
-    static constexpr std::size_t kBlocks = 2;
-
     void Start();
     void WriteAll();  // the thread
     byte* BlockData(std::size_t i) { return buffer_.data() + i * block_; }
@@ -53,8 +53,11 @@ class BackgroundWriter final : public ByteSink {
     std::size_t next_fill_ = 0;
     std::size_t next_write_ = 0;
     std::size_t filled_ = 0;  // blocks handed over and not written yet
-    bool stop_ = false;       // the thread ends once the filled blocks are written
-    bool drop_ = false;       // ... or at once, after the write under way
+    // How many may be: one at first, one more for every write that succeeded, so that an
+    // output that fails at once stops the run as soon as without the thread.
+    std::size_t limit_ = 1;
+    bool stop_ = false;  // the thread ends once the filled blocks are written
+    bool drop_ = false;  // ... or at once, after the write under way
     std::exception_ptr failure_;
 
     std::thread thread_;
