@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace perekod {
 
@@ -30,36 +31,61 @@ void BackgroundWriter::Start() {
 }
 
 void BackgroundWriter::Write(const byte* data, std::size_t n) {
-    if (synchronous_) return out_.Write(data, n);
-    while (n > 0) {
+    if (n == 0) return;
+    if (!synchronous_) {
         std::unique_lock lock(mutex_);
+        freed_.wait(lock, [this] { return failure_ || written_ || filled_ == 0; });
         if (failure_) std::rethrow_exception(failure_);
-        if (!thread_.joinable()) {
-            Start();
-            if (synchronous_) {
-                lock.unlock();
-                return out_.Write(data, n);
-            }
-        }
-        freed_.wait(lock, [this] { return failure_ || filled_ < limit_; });
-        if (failure_) std::rethrow_exception(failure_);
-        const std::size_t at = next_fill_;
-        lock.unlock();
-        // The block at next_fill_ is free: the thread does not touch it until it is counted.
-        const std::size_t m = std::min(n, block_);
-        std::memcpy(BlockData(at), data, m);
-        lock.lock();
-        sizes_[at] = m;
-        next_fill_ = (at + 1) % kBlocks;
-        ++filled_;
-        lock.unlock();
-        filled_or_stopped_.notify_one();
+    }
+    while (n > 0) {
+        const std::size_t m = std::min(n, block_ - held_);
+        std::memcpy(BlockData(next_fill_) + held_, data, m);
+        held_ += m;
         data += m;
         n -= m;
+        if (held_ == block_) {
+            HandOver();
+            WaitForBlock();
+        }
+    }
+    if (first_ && held_ > 0) {
+        HandOver();
+        WaitForBlock();
     }
 }
 
+void BackgroundWriter::HandOver() {
+    first_ = false;
+    const std::size_t size = std::exchange(held_, 0);  // nothing is written twice
+    std::unique_lock lock(mutex_);
+    if (!synchronous_ && !thread_.joinable()) Start();
+    if (synchronous_) {
+        lock.unlock();
+        return out_.Write(BlockData(next_fill_), size);
+    }
+    sizes_[next_fill_] = size;
+    next_fill_ = (next_fill_ + 1) % kBlocks;
+    ++filled_;
+    lock.unlock();
+    filled_or_stopped_.notify_one();
+}
+
+void BackgroundWriter::WaitForBlock() {
+    if (synchronous_) return;
+    std::unique_lock lock(mutex_);
+    // The block at next_fill_ is free once fewer than all are filled: the thread takes them
+    // in turn and does not touch one until it is counted.
+    freed_.wait(lock, [this] { return failure_ || filled_ < kBlocks; });
+    if (failure_) std::rethrow_exception(failure_);
+}
+
 void BackgroundWriter::Finish() {
+    bool failed = false;
+    {
+        const std::lock_guard lock(mutex_);
+        failed = failure_ != nullptr;
+    }
+    if (held_ > 0 && !failed) HandOver();
     if (thread_.joinable()) {
         {
             const std::lock_guard lock(mutex_);
@@ -93,7 +119,7 @@ void BackgroundWriter::WriteAll() {
             filled_ = 0;
             next_write_ = next_fill_;
         } else {
-            limit_ = std::min(limit_ + 1, kBlocks);
+            written_ = true;
         }
         freed_.notify_one();
         if (failure_) return;

@@ -13,12 +13,13 @@ namespace perekod {
 namespace {
 
 // Records every write it gets (on the writer's thread); the write numbered `fail_at` (from
-// 1) throws EIO.
+// 1), or the one that would reach `fail_at_size` bytes, throws EIO.
 class RecordingSink final : public ByteSink {
   public:
-    explicit RecordingSink(std::size_t fail_at = 0) : fail_at_(fail_at) {}
+    explicit RecordingSink(std::size_t fail_at = 0, std::size_t fail_at_size = SIZE_MAX)
+        : fail_at_(fail_at), fail_at_size_(fail_at_size) {}
     void Write(const byte* data, std::size_t n) override {
-        if (++writes == fail_at_) throw IoError::FromErrno(EIO);
+        if (++writes == fail_at_ || text.size() + n >= fail_at_size_) throw IoError::FromErrno(EIO);
         sizes.push_back(n);
         text.append(reinterpret_cast<const char*>(data), n);
     }
@@ -28,6 +29,7 @@ class RecordingSink final : public ByteSink {
 
   private:
     std::size_t fail_at_;
+    std::size_t fail_at_size_;
 };
 
 // Pieces of every length around the block, in a pattern that shows a lost or swapped block.
@@ -37,37 +39,45 @@ std::string Piece(std::size_t index, std::size_t size) {
     return piece;
 }
 
-TEST(BackgroundWriter, WritesEveryPieceInOrderAsItCameAndSplitsOnlyLongOnes) {
+TEST(BackgroundWriter, WritesEveryByteInOrderTheFirstWriteAtOnceThenWholeBlocks) {
     constexpr std::size_t kBlock = 8;
-    const std::size_t lengths[] = {1, 7, 8, 9, 16, 25, 3};
+    const std::size_t lengths[] = {3, 7, 8, 9, 16, 25, 1};
     RecordingSink sink;
     std::string expected;
-    std::vector<std::size_t> expected_sizes;
-    {
-        BackgroundWriter writer(sink, kBlock);
-        // Two rounds, with a Finish between: the writer starts again after one.
-        for (int round = 0; round < 2; ++round) {
-            // Many more pieces than blocks, so that the caller waits for free ones.
-            for (std::size_t i = 0; i < 3000; ++i) {
-                const std::string piece = Piece(i, lengths[i % std::size(lengths)]);
-                writer.Write(AsBytes(piece).data(), piece.size());
-                expected += piece;
-                for (std::size_t left = piece.size(); left > 0; left -= std::min(left, kBlock))
-                    expected_sizes.push_back(std::min(left, kBlock));
-            }
-            writer.Finish();
-            EXPECT_EQ(sink.text, expected) << "round " << round;
+    BackgroundWriter writer(sink, kBlock);
+    std::size_t round_start = 0;  // the first write of the round
+    // Two rounds, with a Finish between: the writer starts again after one.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        // Many more pieces than blocks, so that the caller waits for free ones.
+        for (std::size_t i = 0; i < 3000; ++i) {
+            const std::string piece = Piece(i, lengths[i % std::size(lengths)]);
+            writer.Write(AsBytes(piece).data(), piece.size());
+            expected += piece;
         }
+        writer.Finish();
+        EXPECT_EQ(sink.text, expected);
+        // The first Write went out by itself, before its block was full (a pipe's reader
+        // gets the first bytes at once); after it, whole blocks, and the rest at Finish.
+        if (round == 0) {
+            EXPECT_EQ(sink.sizes.at(0), lengths[0]);
+        }
+        for (std::size_t k = round == 0 ? 1 : round_start; k + 1 < sink.sizes.size(); ++k)
+            EXPECT_EQ(sink.sizes[k], kBlock) << k;
+        round_start = sink.sizes.size();
     }
-    EXPECT_EQ(sink.sizes, expected_sizes);
 }
 
 TEST(BackgroundWriter, AFailedWriteIsThrownToTheCallerAndNothingAfterItIsWritten) {
     constexpr std::size_t kBlock = 16;
     constexpr std::size_t kPieces = 40;
-    for (const std::size_t fail_at : {std::size_t{1}, std::size_t{2}, std::size_t{7}, kPieces}) {
-        SCOPED_TRACE(fail_at);
-        RecordingSink sink(fail_at);
+    const struct {
+        std::size_t write;  // the write that fails, or 0
+        std::size_t size;   // the output size whose write fails
+    } cases[] = {{1, SIZE_MAX}, {2, SIZE_MAX}, {3, SIZE_MAX}, {0, (kPieces - 1) * kBlock + 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.write);
+        RecordingSink sink(c.write, c.size);
         BackgroundWriter writer(sink, kBlock);
         std::size_t thrown = 0;  // Write and Finish calls that threw
         const auto expect_eio = [&](auto&& call) {
@@ -81,19 +91,29 @@ TEST(BackgroundWriter, AFailedWriteIsThrownToTheCallerAndNothingAfterItIsWritten
         };
         std::size_t accepted = 0;  // Writes before the first that threw
         for (std::size_t i = 0; i < kPieces; ++i) {
-            const std::string piece = Piece(i, kBlock);
+            // Whole blocks, and a last byte that only Finish hands over.
+            const std::string piece = Piece(i, i + 1 < kPieces ? kBlock : 1);
             expect_eio([&] { writer.Write(AsBytes(piece).data(), piece.size()); });
             if (thrown == 0) ++accepted;
         }
         expect_eio([&] { writer.Finish(); });
         EXPECT_EQ(thrown, kPieces - accepted + 1);  // from the first throw on, every call
-        // No more blocks got past the failure unreported than were let in hand: one at first,
-        // one more after each good write (so a first write that fails stops the next Write).
-        EXPECT_LE(accepted, fail_at - 1 + std::min(fail_at, BackgroundWriter::kBlocks));
-        EXPECT_EQ(sink.writes, fail_at);  // the blocks after the failed one are dropped
+        if (c.write != 0) {
+            EXPECT_EQ(sink.writes, c.write);  // nothing was written after the failure
+        } else {
+            EXPECT_EQ(accepted, kPieces);  // the last bytes failed: only Finish could tell
+        }
+        // What was written is whole pieces, in order.
+        const std::size_t written = sink.text.size() / kBlock;
         std::string before;
-        for (std::size_t i = 0; i + 1 < fail_at; ++i) before += Piece(i, kBlock);
+        for (std::size_t i = 0; i < written; ++i) before += Piece(i, kBlock);
         EXPECT_EQ(sink.text, before);
+        // No more blocks got past the failure unreported than the writer has; none while the
+        // first write was under way, so a first write that fails stops the next Write.
+        EXPECT_LE(accepted, written + BackgroundWriter::kBlocks);
+        if (c.write == 1) {
+            EXPECT_EQ(accepted, 1u);
+        }
     }
 }
 
