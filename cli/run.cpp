@@ -14,6 +14,7 @@
 #include "engine/transcode.h"
 #include "engine/translit_reader.h"
 #include "engine/utf8.h"
+#include "fileio/background_writer.h"
 #include "fileio/file_streams.h"
 #include "fileio/io_error.h"
 #include "perekod_version.h"
@@ -153,7 +154,8 @@ class Recoder {
             }
             target = &file->sink();
         }
-        WatchedSink sink(*target);
+        BackgroundWriter writer(*target);
+        WatchedSink sink(writer);
         sink_ = &sink;
         if (options_.action == Action::Repair) {
             // The repaired text, in UTF-8, goes through one transcoder into the target.
@@ -183,6 +185,7 @@ class Recoder {
                     if (repair_reader_) repair_reader_->Flush();
                     if (repair_) repair_->EndOfText();
                     if (transcoder_) transcoder_->Flush();
+                    writer.Finish();
                 } catch (const IoError&) {
                 }
             }
@@ -193,8 +196,9 @@ class Recoder {
         try {
             if (transcoder_) transcoder_->Flush();
             if (letters_) letters_->Flush();
+            writer.Finish();
         } catch (const IoError& e) {
-            Complain(console_.err, OutputName(), e.what());
+            Complain(console_.err, OutputName(), MessageOf(e));
             return kExitFailure;
         }
         if (input_failed) return kExitFailure;

@@ -1,7 +1,9 @@
 // Byte and line converters between Windows-1251, KOI8-R and code page 866.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "engine/letter_table.h"
 #include "engine/line_string.h"
@@ -23,6 +25,26 @@ inline void DosToWinChar(byte& b) {
 
 // Maps `n` bytes of `src` into `dst` (which may be `src`): each byte is looked up once.
 void MapBytes(const ByteMap& map, const byte* src, byte* dst, std::size_t n);
+
+// A set of bytes from 0x80 up as a 16 x 8 bit matrix: row = low nibble, bit = high nibble - 8.
+using HighByteSet = std::array<byte, 16>;
+
+inline bool InSet(const HighByteSet& set, byte b) {
+    return b >= 0x80 && ((set[b & 15u] >> ((b >> 4) - 8)) & 1u) != 0;
+}
+
+// What MapBytesUntil did.
+struct MapRun {
+    std::size_t mapped = 0;         // the bytes before the first stop (all where there is none)
+    std::uint64_t counted = 0;      // how many of them lie in `count`
+    std::uint64_t counted_too = 0;  // ... and in `count_too`
+};
+
+// Maps `src` into `dst` as MapBytes does, up to the first byte in `stops`, and counts the
+// mapped bytes of two other sets, in one pass.  `dst` has room for `n` bytes (those after the
+// stop may be written too).
+MapRun MapBytesUntil(const ByteMap& map, const HighByteSet& stops, const HighByteSet& count,
+                     const HighByteSet& count_too, const byte* src, byte* dst, std::size_t n);
 
 // Line converters: every byte of the line is converted once, in place; the length never
 // changes, so the capacity plays no part.

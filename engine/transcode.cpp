@@ -12,11 +12,6 @@
 #include "engine/utf8.h"
 #include "engine/utf8_to_single_vector.h"
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#define PEREKOD_HAVE_X86_KERNELS 1
-#endif
-
 namespace perekod {
 namespace {
 
@@ -125,6 +120,7 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
     } else if (IsSingleByte(options.from) && IsSingleByte(options.to)) {
         path_ = Path::SingleToSingle;
         const ReverseTable& reverse = ReverseTableOf(options.to);
+        bool low_stop = false;
         for (unsigned b = 0; b < 256; ++b) {
             const char32_t c = (*source_table_)[b];
             const int to = c == kNoChar ? -1 : reverse.ByteOf(c);
@@ -132,8 +128,11 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
             stops_[b] = to < 0;
             any_stop_ = any_stop_ || to < 0;
             if (to < 0 && b >= 0x80) stop_rows_[b & 15] |= static_cast<byte>(1u << ((b >> 4) - 8));
+            low_stop = low_stop || (to < 0 && b < 0x80);
         }
         if (options.unmappable != OnUnmappable::Stop) SubstituteBytes(reverse);
+        // The byte loop's stops are a set of 0x80 up (every page here has ASCII below).
+        if (low_stop) path_ = Path::Generic;
     } else if (IsSingleByte(options.from) && options.to == CodePage::Utf8) {
         path_ = Path::SingleToUtf8;
         for (unsigned b = 0; b < 256; ++b) {
@@ -210,13 +209,11 @@ void Transcoder::SubstituteBytes(const ReverseTable& reverse) {
     // One-byte texts go into a second map, so that the byte loop need not stop for them;
     // they are counted by the sets below.
     folded_map_ = map_;
-    folded_stops_ = stops_;
     folded_stop_rows_ = stop_rows_;
     for (unsigned b = 0x80; b < 256; ++b) {
         if (substitute_kind_[b] == 0 || substitute_[b].size() != 1) continue;
         const auto bit = static_cast<byte>(1u << ((b >> 4) - 8));
         folded_map_[b] = static_cast<byte>(substitute_[b][0]);
-        folded_stops_[b] = false;
         folded_stop_rows_[b & 15] &= static_cast<byte>(~bit);
         (substitute_kind_[b] == 1 ? approximated_rows_ : replaced_rows_)[b & 15] |= bit;
         folded_ = true;
@@ -496,113 +493,31 @@ std::size_t Transcoder::Fast(const byte* p, std::size_t n) {
     return 0;
 }
 
-namespace {
-
-#ifdef PEREKOD_HAVE_X86_KERNELS
-// `rows`: the stop bytes (all at 0x80 and above) as a 16 x 8 bit matrix: row = low nibble,
-// bit = high nibble - 8.
-__attribute__((target("avx2"))) std::size_t FirstStopAvx2(const std::array<bool, 256>& stops,
-                                                          const std::array<byte, 16>& rows,
-                                                          const byte* p, std::size_t n) {
-    alignas(16) const byte bits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, 128};
-    const __m256i row_table =
-        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.data())));
-    const __m256i bit_table =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bits)));
-    const __m256i low = _mm256_set1_epi8(0x0F);
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i row = _mm256_shuffle_epi8(row_table, _mm256_and_si256(v, low));
-        const __m256i bit =
-            _mm256_shuffle_epi8(bit_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), low));
-        const __m256i hit = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
-        const unsigned miss = ~static_cast<unsigned>(_mm256_movemask_epi8(hit));
-        if (miss != 0) return i + static_cast<std::size_t>(__builtin_ctz(miss));
-    }
-    while (i < n && !stops[p[i]]) ++i;
-    return i;
-}
-#endif
-
-// The first byte of `p` that `stops` marks, or n.
-std::size_t FirstStop(const std::array<bool, 256>& stops, const std::array<byte, 16>& rows,
-                      const byte* p, std::size_t n) {
-#ifdef PEREKOD_HAVE_X86_KERNELS
-    const bool avx2 = HasAvx2();
-    if (avx2) return FirstStopAvx2(stops, rows, p, n);
-#else
-    (void)rows;
-#endif
-    std::size_t i = 0;
-    while (i < n && !stops[p[i]]) ++i;
-    return i;
-}
-
-}  // namespace
-
-#ifdef PEREKOD_HAVE_X86_KERNELS
-__attribute__((target("avx2,popcnt"))) std::uint64_t CountInSetAvx2(
-    const std::array<byte, 16>& rows, const byte* p, std::size_t n) {
-    alignas(16) const byte bits[16] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32, 64, 128};
-    const __m256i row_table =
-        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows.data())));
-    const __m256i bit_table =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(bits)));
-    const __m256i low = _mm256_set1_epi8(0x0F);
-    std::uint64_t count = 0;
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        const __m256i row = _mm256_shuffle_epi8(row_table, _mm256_and_si256(v, low));
-        const __m256i bit =
-            _mm256_shuffle_epi8(bit_table, _mm256_and_si256(_mm256_srli_epi16(v, 4), low));
-        const __m256i miss = _mm256_cmpeq_epi8(_mm256_and_si256(row, bit), _mm256_setzero_si256());
-        count += static_cast<std::uint64_t>(
-            __builtin_popcount(~static_cast<unsigned>(_mm256_movemask_epi8(miss))));
-    }
-    for (; i < n; ++i) count += p[i] >= 0x80 && ((rows[p[i] & 15] >> ((p[i] >> 4) - 8)) & 1);
-    return count;
-}
-#endif
-
-// How many bytes of `p` lie in the set `rows` (a 16 x 8 bit matrix of bytes from 0x80 up).
-std::uint64_t CountInSet(const std::array<byte, 16>& rows, const byte* p, std::size_t n) {
-#ifdef PEREKOD_HAVE_X86_KERNELS
-    const bool avx2 = HasAvx2Popcnt();
-    if (avx2) return CountInSetAvx2(rows, p, n);
-#endif
-    std::uint64_t count = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        count += p[i] >= 0x80 && ((rows[p[i] & 15] >> ((p[i] >> 4) - 8)) & 1);
-    return count;
-}
-
 std::size_t Transcoder::SingleToSingle(const byte* p, std::size_t n) {
+    // One pass a piece maps, finds the next stop and counts the one-byte substitutes.
+    const HighByteSet none{};
     std::size_t done = 0;
     while (done < n) {
         const std::size_t m = std::min(n - done, kPiece);
         // Once the first character without a place is in the summary, the one-byte texts
         // for the others come from the second map.
         const bool folded = folded_ && stats_.first.has_value();
-        const ByteMap& map = folded ? folded_map_ : map_;
-        const std::size_t clean = !any_stop_ ? m
-                                  : folded
-                                      ? FirstStop(folded_stops_, folded_stop_rows_, p + done, m)
-                                      : FirstStop(stops_, stop_rows_, p + done, m);
-        out_.Ensure(clean);
-        if (clean < 1024) {  // between two stops: too short to repay the vector set-up
-            for (std::size_t k = 0; k < clean; ++k) out_.cursor()[k] = map[p[done + k]];
+        out_.Ensure(m);
+        MapRun run;
+        if (!any_stop_) {
+            MapBytes(map_, p + done, out_.cursor(), m);
+            run.mapped = m;
+        } else if (folded) {
+            run = MapBytesUntil(folded_map_, folded_stop_rows_, approximated_rows_, replaced_rows_,
+                                p + done, out_.cursor(), m);
         } else {
-            MapBytes(map, p + done, out_.cursor(), clean);
+            run = MapBytesUntil(map_, stop_rows_, none, none, p + done, out_.cursor(), m);
         }
-        if (folded) {
-            stats_.approximated += CountInSet(approximated_rows_, p + done, clean);
-            stats_.replaced += CountInSet(replaced_rows_, p + done, clean);
-        }
-        out_.set_cursor(out_.cursor() + clean);
-        done += clean;
-        if (clean == m) continue;
+        stats_.approximated += run.counted;
+        stats_.replaced += run.counted_too;
+        out_.set_cursor(out_.cursor() + run.mapped);
+        done += run.mapped;
+        if (run.mapped == m) continue;
         const byte stop = p[done];
         if (substitute_kind_[stop] == 0 || !stats_.first) break;
         out_.Put(AsBytes(substitute_[stop]));

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "engine/byte_converters.h"
 #include "engine/char_encoder.h"
 #include "engine/code_page.h"
 #include "engine/line_end_sink.h"
@@ -154,17 +155,16 @@ class Transcoder final : public ByteSink {
     std::string source_name_;
 
     // Tables of the fast paths.
-    std::array<byte, 256> map_{};              // SingleToSingle
-    std::array<bool, 256> stops_{};            // SingleToSingle: bytes that need a decision
-    std::array<byte, 16> stop_rows_{};         // the same as a 16 x 8 bit matrix (all at 0x80 up)
-    std::array<std::string, 256> substitute_;  // --approx, --replace: what a stop becomes
+    std::array<byte, 256> map_{};                      // SingleToSingle
+    std::array<bool, 256> stops_{};                    // SingleToSingle: bytes that need a decision
+    HighByteSet stop_rows_{};                          // the same as a set (all at 0x80 up)
+    std::array<std::string, 256> substitute_;          // --approx, --replace: what a stop becomes
     std::array<std::uint8_t, 256> substitute_kind_{};  // 0 none, 1 approximated, 2 replaced
     bool folded_ = false;  // the one-byte texts are in a second map, and the stops it leaves
     std::array<byte, 256> folded_map_{};
-    std::array<bool, 256> folded_stops_{};
-    std::array<byte, 16> folded_stop_rows_{};
-    std::array<byte, 16> approximated_rows_{};  // the bytes of the second map, by what they are
-    std::array<byte, 16> replaced_rows_{};
+    HighByteSet folded_stop_rows_{};
+    HighByteSet approximated_rows_{};  // the bytes of the second map, by what they are
+    HighByteSet replaced_rows_{};
     bool any_stop_ = false;
     std::array<std::uint64_t, 256> utf8_entries_{};  // SingleToUtf8: bytes, and their number
     Utf8Rows utf8_rows_;                             // SingleToUtf8, 32 bytes at a time

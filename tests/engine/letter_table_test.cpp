@@ -168,5 +168,55 @@ TEST(MapBytes, AgreesWithPlainLookup) {
     }
 }
 
+// The one-pass map, stop and count must agree with the plain loop wherever the stop falls
+// against the 32-byte blocks, counting only the bytes before it.
+TEST(MapBytesUntil, AgreesWithPlainLookupWhereverTheStopFalls) {
+    const auto set_of = [](std::initializer_list<unsigned> bytes) {
+        HighByteSet set{};
+        for (unsigned b : bytes) set[b & 15] |= static_cast<byte>(1u << ((b >> 4) - 8));
+        return set;
+    };
+    const HighByteSet stops = set_of({0x98, 0x97, 0xFF});
+    const HighByteSet none{};
+    const struct {
+        const ByteMap* map;
+        HighByteSet count, count_too;
+    } cases[] = {
+        {&kWinToKoiMap, set_of({0x96, 0xAB, 0xBB}), set_of({0x85, 0xB9})},  // the counting loop
+        {&kWinToKoiMap, none, none},
+        {&kKoiToWinMap, set_of({0x80}), none},
+    };
+    std::mt19937 rng(2);
+    std::string data(2048 + 64, '\0');
+    for (const auto& c : cases) {
+        for (std::size_t stop_at : {0u, 1u, 31u, 32u, 33u, 63u, 64u, 95u, 1000u, 2047u, 9999u}) {
+            for (char& ch : data) {
+                do {
+                    ch = static_cast<char>(rng());
+                } while (InSet(stops, static_cast<byte>(ch)));
+            }
+            if (stop_at < data.size()) data[stop_at] = '\x97';
+            for (std::size_t offset : {0u, 1u, 17u}) {
+                const std::size_t n = 2048;
+                SCOPED_TRACE(::testing::Message() << stop_at << " " << offset);
+                const auto* src = reinterpret_cast<const byte*>(data.data()) + offset;
+                std::string out(n, '\0');
+                const MapRun run = MapBytesUntil(*c.map, stops, c.count, c.count_too, src,
+                                                 reinterpret_cast<byte*>(out.data()), n);
+                MapRun want;
+                for (; want.mapped < n && !InSet(stops, src[want.mapped]); ++want.mapped) {
+                    want.counted += InSet(c.count, src[want.mapped]);
+                    want.counted_too += InSet(c.count_too, src[want.mapped]);
+                }
+                ASSERT_EQ(run.mapped, want.mapped);
+                EXPECT_EQ(run.counted, want.counted);
+                EXPECT_EQ(run.counted_too, want.counted_too);
+                for (std::size_t i = 0; i < run.mapped; ++i)
+                    ASSERT_EQ(static_cast<byte>(out[i]), (*c.map)[src[i]]) << i;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace perekod
