@@ -28,7 +28,8 @@ enum class CharClass : std::uint8_t {
     Digit,          // 0-9
     Latin,          // a-z, A-Z
     Opener,         // « „
-    Closer,         // » ’ ”
+    Closer,         // » ”
+    Apostrophe,     // ’ (an apostrophe or a closing single quote)
     Quote,          // “ (opens in English, closes in Russian)
     Dash,           // – — …
     Mark,           // no-break space, №
@@ -43,7 +44,7 @@ enum class CharClass : std::uint8_t {
     Other,          // any other script or symbol
     Invalid,        // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 21;
+inline constexpr int kCharClasses = 22;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -73,7 +74,8 @@ constexpr Symbol Classify(char32_t c) {
     if (c >= 0x400 && c <= 0x52F) return ClassSymbol(CharClass::OtherCyrillic);
     if (c <= 0x9F) return ClassSymbol(CharClass::C1);
     if (c == 0xAB || c == 0x201E) return ClassSymbol(CharClass::Opener);
-    if (c == 0xBB || c == 0x2019 || c == 0x201D) return ClassSymbol(CharClass::Closer);
+    if (c == 0xBB || c == 0x201D) return ClassSymbol(CharClass::Closer);
+    if (c == 0x2019) return ClassSymbol(CharClass::Apostrophe);
     if (c == 0x201C) return ClassSymbol(CharClass::Quote);
     if (c == 0x2013 || c == 0x2014 || c == 0x2026) return ClassSymbol(CharClass::Dash);
     if (c == 0xA0 || c == 0x2116) return ClassSymbol(CharClass::Mark);
@@ -106,10 +108,11 @@ class TextScorer {
         if (IsRussianLetter(s)) {
             const int letter = s & ~kUpperBit;
             if (length_ == 0) {
-                if (LetterLike(previous_)) score_ += kMixedScriptCost;
+                if (OtherAlphabet(previous_)) score_ += kMixedScriptCost;
                 // A dash, a closing quote or a sign does not touch the next word.
                 if (previous_ == ClassSymbol(CharClass::Dash) ||
                     previous_ == ClassSymbol(CharClass::Closer) ||
+                    previous_ == ClassSymbol(CharClass::Apostrophe) ||
                     previous_ == ClassSymbol(CharClass::Sign) ||
                     previous_ == ClassSymbol(CharClass::Graphic))
                     score_ += kDetachedCost;
@@ -127,26 +130,39 @@ class TextScorer {
         } else {
             if (length_ != 0) {
                 EndWord();
-                if (LetterLike(s)) score_ += kMixedScriptCost;
+                if (OtherAlphabet(s)) score_ += kMixedScriptCost;
+                // Nor does a sign or box drawing touch the word before it.
+                if (s == ClassSymbol(CharClass::Sign) || s == ClassSymbol(CharClass::Graphic))
+                    score_ += kDetachedCost;
             }
             score_ += kClassCost[s - kClassBase];
-            // An opening quote does not stand before a space.
-            if (previous_ == ClassSymbol(CharClass::Opener) &&
-                (s == ClassSymbol(CharClass::Space) || s == ClassSymbol(CharClass::LineEnd)))
+            // An opening quote does not stand before a space, a closing one not after a space;
+            // the quote that opens in English and closes in Russian not between two.
+            if (IsBlank(s)) QuoteBeforeBlank();
+            if ((s == ClassSymbol(CharClass::Closer) || s == ClassSymbol(CharClass::Apostrophe)) &&
+                IsBlank(previous_))
                 score_ += kDetachedCost;
+            // Quotes come in pairs within a line.
+            if (s == ClassSymbol(CharClass::Opener) || s == ClassSymbol(CharClass::Closer) ||
+                s == ClassSymbol(CharClass::Quote))
+                quotes_ ^= 1;
+            if (s == ClassSymbol(CharClass::LineEnd)) EndLine();
             if (s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::LineEnd))
                 context_ = 0;
             // Typography does not come in runs ("——", "—–„’"); letters that a page reads as
             // punctuation often do.
             if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
         }
+        before_previous_ = previous_;
         previous_ = s;
     }
     // Ends the word in progress: at the end of the text or of one sample of it.
     void Finish() {
         if (length_ != 0) EndWord();
+        QuoteBeforeBlank();
+        EndLine();
         context_ = 0;
-        previous_ = ClassSymbol(CharClass::Space);
+        previous_ = before_previous_ = ClassSymbol(CharClass::Space);
     }
 
     // The score so far; Finish() first for a complete one.
@@ -170,11 +186,12 @@ class TextScorer {
         0,           // Latin
         -4 * kNat,   // Opener
         -4 * kNat,   // Closer
+        -4 * kNat,   // Apostrophe
         -4 * kNat,   // Quote
         -4 * kNat,   // Dash
         -4 * kNat,   // Mark
         -6 * kNat,   // Ukrainian
-        -9 * kNat,   // OtherCyrillic
+        -14 * kNat,  // OtherCyrillic: Serbian and Macedonian letters are no part of Russian
         -8 * kNat,   // LatinLetter
         -7 * kNat,   // Sign
         -6 * kNat,   // Graphic
@@ -190,9 +207,25 @@ class TextScorer {
         return (s >= ClassSymbol(CharClass::Opener) && s <= ClassSymbol(CharClass::Mark)) ||
                s == ClassSymbol(CharClass::Sign);
     }
-    static constexpr bool LetterLike(Symbol s) {
+    // A letter that, touching a Russian one, makes a word of two alphabets.  Ukrainian and
+    // Belarusian letters share their words with the Russian ones.
+    static constexpr bool OtherAlphabet(Symbol s) {
         return s == ClassSymbol(CharClass::Latin) || s == ClassSymbol(CharClass::LatinLetter) ||
-               s == ClassSymbol(CharClass::OtherCyrillic) || s == ClassSymbol(CharClass::Ukrainian);
+               s == ClassSymbol(CharClass::OtherCyrillic);
+    }
+    static constexpr bool IsBlank(Symbol s) {
+        return s == ClassSymbol(CharClass::Space) || s == ClassSymbol(CharClass::LineEnd);
+    }
+    // A blank (or the end) follows: an opening quote before it, or a quote standing alone
+    // between blanks, is no quote.
+    void EndLine() {
+        if (quotes_ != 0) score_ += kDetachedCost;
+        quotes_ = 0;
+    }
+    void QuoteBeforeBlank() {
+        if (previous_ == ClassSymbol(CharClass::Opener) ||
+            (previous_ == ClassSymbol(CharClass::Quote) && IsBlank(before_previous_)))
+            score_ += kDetachedCost;
     }
     static constexpr std::size_t Index(int a, int b, int c) {
         return static_cast<std::size_t>((a * detect_model::kSymbols + b) * detect_model::kSymbols +
@@ -236,6 +269,8 @@ class TextScorer {
     bool first_upper_ = false;
     int context_ = 0;  // of the next word's case: see detect_model::kCasePattern
     Symbol previous_ = ClassSymbol(CharClass::Space);
+    Symbol before_previous_ = ClassSymbol(CharClass::Space);
+    int quotes_ = 0;  // 1 while the double quotes of the line are odd in number
 };
 
 // The whole score of a Unicode text.
