@@ -33,7 +33,7 @@ enum class CharClass : std::uint8_t {
     Quote,          // “ (opens in English, closes in Russian)
     Dash,           // – — …
     Mark,           // no-break space, №
-    Ukrainian,      // і ї є ґ ў and their capitals: Ukrainian and Belarusian
+    Ukrainian,      // і ї є ґ and their capitals
     OtherCyrillic,  // Serbian, Macedonian and the rest
     LatinLetter,    // accented and other non-ASCII Latin letters
     Sign,           // ©, ±, ¤, €, ™, ‰ and the like
@@ -68,8 +68,8 @@ constexpr Symbol Classify(char32_t c) {
     if (c >= 0x410 && c <= 0x42F) return static_cast<Symbol>((c - 0x410 + 1) | kUpperBit);
     if (c == 0x451) return 33;
     if (c == 0x401) return 33 | kUpperBit;
-    if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x40E || c == 0x454 || c == 0x456 ||
-        c == 0x457 || c == 0x45E || c == 0x490 || c == 0x491)
+    if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x454 || c == 0x456 || c == 0x457 ||
+        c == 0x490 || c == 0x491)
         return ClassSymbol(CharClass::Ukrainian);
     if (c >= 0x400 && c <= 0x52F) return ClassSymbol(CharClass::OtherCyrillic);
     if (c <= 0x9F) return ClassSymbol(CharClass::C1);
@@ -106,7 +106,12 @@ class TextScorer {
   public:
     void Feed(Symbol s) {
         if (IsRussianLetter(s)) {
-            const int letter = s & ~kUpperBit;
+            // ё scores as е, and what writing it costs.
+            int letter = s & ~kUpperBit;
+            if (letter == kYo) {
+                letter = kYe;
+                score_ += detect_model::kYoCost;
+            }
             if (length_ == 0) {
                 if (OtherAlphabet(previous_)) score_ += kMixedScriptCost;
                 // A dash, a closing quote or a sign does not touch the next word.
@@ -203,6 +208,8 @@ class TextScorer {
     });
     static_assert(kClassCost.size() == kCharClasses);
 
+    static constexpr int kYe = 6, kYo = 33;  // the symbols of е and ё
+
     static constexpr bool IsTypography(Symbol s) {
         return (s >= ClassSymbol(CharClass::Opener) && s <= ClassSymbol(CharClass::Mark)) ||
                s == ClassSymbol(CharClass::Sign);
@@ -233,6 +240,9 @@ class TextScorer {
     }
     void EndWord() {
         word_ += detect_model::kTrigram[Index(c1_, c2_, 0)] + detect_model::kOutOfDictionary;
+        if (length_ <= detect_model::kKnownMaxLength)
+            word_ += detect_model::KnownForm(hash_) ? detect_model::kKnownForm
+                                                    : detect_model::kUnknownForm;
         const auto& hashes = detect_model::kDictionaryHash;
         const auto* it = std::lower_bound(hashes.begin(), hashes.end(), hash_);
         if (it != hashes.end() && *it == hash_)
