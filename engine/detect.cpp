@@ -30,7 +30,7 @@ constexpr std::array<SymbolTable, 6> kSymbolTables = {
 };
 // How much more often one meets each page, as a log-prior in model units.
 constexpr std::array<std::int64_t, 6> kSingleBytePrior = {
-    0, -kNat / 4, -kNat / 2, -2 * kNat, -kNat, -5 * kNat / 2,
+    0, -kNat / 4, -kNat / 2, -kNat, -kNat, -5 * kNat / 2,
 };
 // A byte-order mark all but decides.
 constexpr std::int64_t kBomBonus = 30 * kNat;
