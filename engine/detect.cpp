@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/codepage_tables.h"
+#include "engine/repair.h"
+#include "engine/text_codec.h"
 #include "engine/text_score.h"
 
 namespace perekod {
@@ -38,6 +40,14 @@ constexpr std::int64_t kBomBonus = 30 * kNat;
 constexpr std::int64_t kPruneMargin = 40 * kNat;
 // Below this average per non-ASCII character no page gives text.
 constexpr std::int64_t kNotTextPerChar = -15 * kNat;
+// Below this average per non-ASCII character the best reading is no plain Russian: the text
+// may be garbled, and each page's reading is scored as repair would leave it.
+constexpr std::int64_t kGarbledPerChar = -9 * kNat / 2;
+// How much of the input that check reads, and what each misreading undone costs.
+constexpr std::size_t kGarbledPiece = 4096;
+constexpr std::int64_t kMisreadingCost = 12 * kNat;
+// A few words are too few to tell garbling by.
+constexpr std::int64_t kGarbledMinChars = 16;
 // The temperature of the confidence: the model's scores are sharper than its accuracy.
 constexpr double kConfidenceTemperature = 2.0;
 // Blocks grow from kFirstBlock to kMaxBlock: most inputs are decided within the first few
@@ -240,6 +250,54 @@ std::optional<Decoder> Utf16ByPattern(std::string_view head) {
     return std::nullopt;
 }
 
+// A prefix of `sample` that ends at a line end where there is one.
+std::string_view GarblingPiece(std::string_view sample) {
+    if (sample.size() <= kGarbledPiece) return sample;
+    const std::size_t lf = sample.rfind('\n', kGarbledPiece);
+    std::size_t end = lf == std::string_view::npos ? kGarbledPiece : lf + 1;
+    // Not inside a UTF-8 sequence.
+    while (end > 0 && end < sample.size() &&
+           (static_cast<unsigned char>(sample[end]) & 0xC0) == 0x80)
+        --end;
+    return sample.substr(0, end);
+}
+
+// The score of `piece` read as `page` and repaired where it is garbled.
+std::int64_t RepairedScore(std::string_view piece, CodePage page) {
+    const std::u32string text = DecodeLossy(piece, page);
+    const RepairResult r = RepairText(text);
+    std::int64_t score = ScoreText(text);
+    // Garbled: most of the lines that can be come out repaired.
+    if (!r.undone.empty() && r.lines_repaired * 2 > r.lines_non_ascii)
+        score = std::max(
+            score, ScoreText(r.text) -
+                       kMisreadingCost * static_cast<std::int64_t>(r.undone.front().chain.size()));
+    return score;
+}
+
+// Garbled text saved again ("1251 read as koi8-r", written in 1251) reads in no page as
+// Russian, and box drawing reads better than letters that make no words: the page is the one
+// whose reading, repaired, gives the best text.
+// `margin`: how far the reading of the plain winner, repaired, is behind.
+const Candidate* PageOfGarbledText(std::string_view sample, std::span<const Candidate> candidates,
+                                   const Candidate* winner, std::int64_t& margin) {
+    const std::string_view piece = GarblingPiece(sample);
+    const Candidate* best = winner;
+    const std::int64_t winner_score = RepairedScore(piece, winner->page) + winner->prior;
+    std::int64_t best_score = winner_score;
+    for (const Candidate& c : candidates) {
+        if (&c == winner || (c.decoder != Decoder::SingleByte && c.decoder != Decoder::Utf8))
+            continue;
+        const std::int64_t score = RepairedScore(piece, c.page) + c.prior;
+        if (score > best_score) {
+            best_score = score;
+            best = &c;
+        }
+    }
+    margin = best_score - winner_score;
+    return best;
+}
+
 Detection Unknown(std::string_view reason) {
     Detection d;
     d.kind = DetectKind::Unknown;
@@ -360,6 +418,21 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
         if (c.live && (!winner->live || c.Total() > winner->Total())) winner = &c;
     if (winner->non_ascii != 0 && winner->scorer.Score() < kNotTextPerChar * winner->non_ascii)
         return Unknown("not text");
+    if ((winner->decoder == Decoder::SingleByte || winner->decoder == Decoder::Utf8) &&
+        winner->non_ascii >= kGarbledMinChars &&
+        winner->scorer.Score() < kGarbledPerChar * winner->non_ascii) {
+        std::int64_t margin = 0;
+        const Candidate* repaired = PageOfGarbledText(head, candidates, winner, margin);
+        if (repaired != winner) {
+            Detection d;
+            d.kind = DetectKind::Page;
+            d.page = repaired->page;
+            d.confidence = static_cast<int>(std::floor(
+                100.0 /
+                (1.0 + std::exp(-static_cast<double>(margin) / (kConfidenceTemperature * kNat)))));
+            return d;
+        }
+    }
     double others = 0;
     for (const Candidate& c : candidates)
         if (&c != winner && c.live)
