@@ -267,11 +267,11 @@ std::int64_t RepairedScore(std::string_view piece, CodePage page) {
     const std::u32string text = DecodeLossy(piece, page);
     const RepairResult r = RepairText(text);
     std::int64_t score = ScoreText(text);
-    // Garbled: most of the lines that can be come out repaired.
-    if (!r.undone.empty() && r.lines_repaired * 2 > r.lines_non_ascii)
-        score = std::max(
-            score, ScoreText(r.text) -
-                       kMisreadingCost * static_cast<std::int64_t>(r.undone.front().chain.size()));
+    // Each line repaired costs what was undone on it.
+    std::int64_t undone = 0;
+    for (const RepairResult::Undone& u : r.undone)
+        undone += static_cast<std::int64_t>(u.chain.size() * u.lines);
+    if (undone != 0) score = std::max(score, ScoreText(r.text) - kMisreadingCost * undone);
     return score;
 }
 
