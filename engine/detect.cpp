@@ -55,6 +55,7 @@ constexpr double kConfidenceTemperature = 2.0;
 constexpr std::size_t kFirstBlock = 128;
 constexpr std::size_t kMaxBlock = 16384;
 constexpr std::int64_t kThreeByteCost = -8 * kNat;
+constexpr std::int64_t kTwoByteForeignCost = -4 * kNat;
 
 enum class Decoder : std::uint8_t { SingleByte, Utf8, Utf16le, Utf16be };
 
@@ -162,6 +163,10 @@ void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace pl
         // punctuation is more likely three letters of a single-byte page.
         if (len >= 3 && sym >= ClassSymbol(CharClass::Sign))
             c.scorer.Add(kThreeByteCost * static_cast<std::int64_t>(len - 2));
+        // Nor does it have letters of other alphabets, which two letters of a page make.
+        if (len == 2 &&
+            (sym == ClassSymbol(CharClass::LatinLetter) || sym == ClassSymbol(CharClass::Other)))
+            c.scorer.Add(kTwoByteForeignCost);
         i += len;
     }
 }

@@ -32,7 +32,8 @@ enum class CharClass : std::uint8_t {
     Apostrophe,     // ’ (an apostrophe or a closing single quote)
     Quote,          // “ (opens in English, closes in Russian)
     Dash,           // – — …
-    Mark,           // no-break space, №
+    Mark,           // №
+    NoBreakSpace,   // U+00A0
     Ukrainian,      // і ї є ґ and their capitals
     OtherCyrillic,  // Serbian, Macedonian and the rest
     LatinLetter,    // accented and other non-ASCII Latin letters
@@ -44,7 +45,7 @@ enum class CharClass : std::uint8_t {
     Other,          // any other script or symbol
     Invalid,        // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 22;
+inline constexpr int kCharClasses = 23;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -78,7 +79,8 @@ constexpr Symbol Classify(char32_t c) {
     if (c == 0x2019) return ClassSymbol(CharClass::Apostrophe);
     if (c == 0x201C) return ClassSymbol(CharClass::Quote);
     if (c == 0x2013 || c == 0x2014 || c == 0x2026) return ClassSymbol(CharClass::Dash);
-    if (c == 0xA0 || c == 0x2116) return ClassSymbol(CharClass::Mark);
+    if (c == 0x2116) return ClassSymbol(CharClass::Mark);
+    if (c == 0xA0) return ClassSymbol(CharClass::NoBreakSpace);
     if (c <= 0xBF || c == 0xD7 || c == 0xF7) return ClassSymbol(CharClass::Sign);
     if (c <= 0x24F) return ClassSymbol(CharClass::LatinLetter);
     if (c >= 0x2000 && c <= 0x218F) return ClassSymbol(CharClass::Sign);
@@ -115,12 +117,7 @@ class TextScorer {
             if (length_ == 0) {
                 if (OtherAlphabet(previous_)) score_ += kMixedScriptCost;
                 // A dash, a closing quote or a sign does not touch the next word.
-                if (previous_ == ClassSymbol(CharClass::Dash) ||
-                    previous_ == ClassSymbol(CharClass::Closer) ||
-                    previous_ == ClassSymbol(CharClass::Apostrophe) ||
-                    previous_ == ClassSymbol(CharClass::Sign) ||
-                    previous_ == ClassSymbol(CharClass::Graphic))
-                    score_ += kDetachedCost;
+                if (TouchesNoWord(previous_)) score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
             hash_ = (hash_ ^ static_cast<std::uint32_t>(letter)) * 16777619u;
@@ -141,9 +138,15 @@ class TextScorer {
                     score_ += kDetachedCost;
             }
             score_ += kClassCost[s - kClassBase];
+            // Typography touches no letter of another alphabet either ("–Џ", "”ї").
+            if (IsForeignLetter(s) && TouchesNoWord(previous_)) score_ += kDetachedCost;
             // An opening quote does not stand before a space, a closing one not after a space;
             // the quote that opens in English and closes in Russian not between two.
             if (IsBlank(s)) QuoteBeforeBlank();
+            // A no-break space stands for a space, not next to one.
+            if ((IsBlank(s) && previous_ == ClassSymbol(CharClass::NoBreakSpace)) ||
+                (IsBlank(previous_) && s == ClassSymbol(CharClass::NoBreakSpace)))
+                score_ += kDetachedCost;
             if ((s == ClassSymbol(CharClass::Closer) || s == ClassSymbol(CharClass::Apostrophe)) &&
                 IsBlank(previous_))
                 score_ += kDetachedCost;
@@ -195,6 +198,7 @@ class TextScorer {
         -4 * kNat,   // Quote
         -4 * kNat,   // Dash
         -4 * kNat,   // Mark
+        -4 * kNat,   // NoBreakSpace
         -6 * kNat,   // Ukrainian
         -14 * kNat,  // OtherCyrillic: Serbian and Macedonian letters are no part of Russian
         -8 * kNat,   // LatinLetter
@@ -209,6 +213,18 @@ class TextScorer {
     static_assert(kClassCost.size() == kCharClasses);
 
     static constexpr int kYe = 6, kYo = 33;  // the symbols of е and ё
+    static constexpr int kCapitalInsideCost = -8 * kNat;
+
+    static constexpr bool TouchesNoWord(Symbol s) {
+        return s == ClassSymbol(CharClass::Dash) || s == ClassSymbol(CharClass::Closer) ||
+               s == ClassSymbol(CharClass::Apostrophe) || s == ClassSymbol(CharClass::Sign) ||
+               s == ClassSymbol(CharClass::Graphic);
+    }
+    // Letters outside ASCII that are not Russian.
+    static constexpr bool IsForeignLetter(Symbol s) {
+        return s == ClassSymbol(CharClass::LatinLetter) ||
+               s == ClassSymbol(CharClass::OtherCyrillic) || s == ClassSymbol(CharClass::Ukrainian);
+    }
 
     static constexpr bool IsTypography(Symbol s) {
         return (s >= ClassSymbol(CharClass::Opener) && s <= ClassSymbol(CharClass::Mark)) ||
@@ -263,6 +279,9 @@ class TextScorer {
             length_ < detect_model::kLengthBuckets ? length_ - 1 : detect_model::kLengthBuckets - 1;
         score_ += detect_model::kCasePattern[static_cast<std::size_t>(
             context_)][static_cast<std::size_t>(bucket)][static_cast<std::size_t>(pattern)];
+        // A word that starts in lower case has no capital further on ("задаЮт"): the mixed
+        // words of Russian are abbreviations that start with one ("КиБ", "МГц").
+        if (pattern == 3 && !first_upper_) score_ += kCapitalInsideCost;
         context_ = pattern == 3 ? 1 : pattern + 1;
         c1_ = c2_ = 0;
         length_ = uppers_ = 0;
