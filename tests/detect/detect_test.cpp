@@ -110,10 +110,16 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"Дождитесь окончания загрузки", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Тип файла", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Ещё одна попытка подключения", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // mac-cyrillic я and ё are Я and Ю in windows-1251: a capital inside a word.
+        {"ошибка чтения, повторите попытку позже", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"счётчик сброшен", "MAC-CYRILLIC", CodePage::MacCyrillic},
         // windows-1251 я is ¤ in mac-cyrillic; З И С Т are « » — “.
         {"Проверка завершена, версия актуальная", "CP1251", CodePage::Win1251},
         {"Запуск службы Интернета", "CP1251", CodePage::Win1251},
         {"Сегодня Тимур пришёл рано", "CP1251", CodePage::Win1251},
+        // Mixed-case abbreviations; К is a no-break space in mac-cyrillic, Б a Macedonian letter.
+        {"свободно 12 МиБ из 3 ГиБ, блок 64 КиБ", "CP1251", CodePage::Win1251},
+        {"размер кэша в КиБ", "CP1251", CodePage::Win1251},
         // Ukrainian: і ї є ґ are koi8-u's, box drawing in koi8-r.
         {"Під час оновлення виникла помилка, її треба виправити.", "KOI8-U", CodePage::Koi8u},
         {"Ґанок є в кожній хаті", "KOI8-U", CodePage::Koi8u},
