@@ -30,6 +30,7 @@ enum class CharClass : std::uint8_t {
     Opener,         // « „
     Closer,         // » ”
     Apostrophe,     // ’ (an apostrophe or a closing single quote)
+    SingleQuote,    // ‘ ‚
     Quote,          // “ (opens in English, closes in Russian)
     Dash,           // – — …
     Mark,           // №
@@ -45,7 +46,7 @@ enum class CharClass : std::uint8_t {
     Other,          // any other script or symbol
     Invalid,        // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 23;
+inline constexpr int kCharClasses = 24;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -77,6 +78,7 @@ constexpr Symbol Classify(char32_t c) {
     if (c == 0xAB || c == 0x201E) return ClassSymbol(CharClass::Opener);
     if (c == 0xBB || c == 0x201D) return ClassSymbol(CharClass::Closer);
     if (c == 0x2019) return ClassSymbol(CharClass::Apostrophe);
+    if (c == 0x2018 || c == 0x201A) return ClassSymbol(CharClass::SingleQuote);
     if (c == 0x201C) return ClassSymbol(CharClass::Quote);
     if (c == 0x2013 || c == 0x2014 || c == 0x2026) return ClassSymbol(CharClass::Dash);
     if (c == 0x2116) return ClassSymbol(CharClass::Mark);
@@ -154,6 +156,9 @@ class TextScorer {
             if (s == ClassSymbol(CharClass::Opener) || s == ClassSymbol(CharClass::Closer) ||
                 s == ClassSymbol(CharClass::Quote))
                 quotes_ ^= 1;
+            // A single quote opened is closed by ’ (which alone is an apostrophe).
+            if (s == ClassSymbol(CharClass::SingleQuote)) single_open_ = true;
+            if (s == ClassSymbol(CharClass::Apostrophe)) single_open_ = false;
             if (s == ClassSymbol(CharClass::LineEnd)) EndLine();
             if (s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::LineEnd))
                 context_ = 0;
@@ -195,6 +200,7 @@ class TextScorer {
         -4 * kNat,   // Opener
         -4 * kNat,   // Closer
         -4 * kNat,   // Apostrophe
+        -5 * kNat,   // SingleQuote
         -4 * kNat,   // Quote
         -4 * kNat,   // Dash
         -4 * kNat,   // Mark
@@ -239,15 +245,21 @@ class TextScorer {
     static constexpr bool IsBlank(Symbol s) {
         return s == ClassSymbol(CharClass::Space) || s == ClassSymbol(CharClass::LineEnd);
     }
-    // A blank (or the end) follows: an opening quote before it, or a quote standing alone
-    // between blanks, is no quote.
+    // A line ends: its quotes should have paired up.
     void EndLine() {
         if (quotes_ != 0) score_ += kDetachedCost;
+        if (single_open_) score_ += kDetachedCost;
         quotes_ = 0;
+        single_open_ = false;
     }
+    // A blank (or the end) follows: an opening quote before it, or a quote standing alone
+    // between blanks, is no quote.
     void QuoteBeforeBlank() {
         if (previous_ == ClassSymbol(CharClass::Opener) ||
-            (previous_ == ClassSymbol(CharClass::Quote) && IsBlank(before_previous_)))
+            ((previous_ == ClassSymbol(CharClass::Quote) ||
+              previous_ == ClassSymbol(CharClass::SingleQuote) ||
+              previous_ == ClassSymbol(CharClass::Apostrophe)) &&
+             IsBlank(before_previous_)))
             score_ += kDetachedCost;
     }
     static constexpr std::size_t Index(int a, int b, int c) {
@@ -299,7 +311,8 @@ class TextScorer {
     int context_ = 0;  // of the next word's case: see detect_model::kCasePattern
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
-    int quotes_ = 0;  // 1 while the double quotes of the line are odd in number
+    int quotes_ = 0;            // 1 while the double quotes of the line are odd in number
+    bool single_open_ = false;  // a single quote of the line waits for its ’
 };
 
 // The whole score of a Unicode text.
