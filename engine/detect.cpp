@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/codepage_tables.h"
+#include "engine/repair.h"
+#include "engine/text_codec.h"
 #include "engine/text_score.h"
 
 namespace perekod {
@@ -30,7 +32,7 @@ constexpr std::array<SymbolTable, 6> kSymbolTables = {
 };
 // How much more often one meets each page, as a log-prior in model units.
 constexpr std::array<std::int64_t, 6> kSingleBytePrior = {
-    0, -kNat / 4, -kNat / 2, -2 * kNat, -kNat, -5 * kNat / 2,
+    0, -kNat / 4, -kNat / 2, -kNat, -kNat, -5 * kNat / 2,
 };
 // A byte-order mark all but decides.
 constexpr std::int64_t kBomBonus = 30 * kNat;
@@ -38,6 +40,14 @@ constexpr std::int64_t kBomBonus = 30 * kNat;
 constexpr std::int64_t kPruneMargin = 40 * kNat;
 // Below this average per non-ASCII character no page gives text.
 constexpr std::int64_t kNotTextPerChar = -15 * kNat;
+// Below this average per non-ASCII character the best reading is no plain Russian: the text
+// may be garbled, and each page's reading is scored as repair would leave it.
+constexpr std::int64_t kGarbledPerChar = -9 * kNat / 2;
+// How much of the input that check reads, and what each misreading undone costs.
+constexpr std::size_t kGarbledPiece = 4096;
+constexpr std::int64_t kMisreadingCost = 12 * kNat;
+// A few words are too few to tell garbling by.
+constexpr std::int64_t kGarbledMinChars = 16;
 // The temperature of the confidence: the model's scores are sharper than its accuracy.
 constexpr double kConfidenceTemperature = 2.0;
 // Blocks grow from kFirstBlock to kMaxBlock: most inputs are decided within the first few
@@ -45,6 +55,7 @@ constexpr double kConfidenceTemperature = 2.0;
 constexpr std::size_t kFirstBlock = 128;
 constexpr std::size_t kMaxBlock = 16384;
 constexpr std::int64_t kThreeByteCost = -8 * kNat;
+constexpr std::int64_t kTwoByteForeignCost = -4 * kNat;
 
 enum class Decoder : std::uint8_t { SingleByte, Utf8, Utf16le, Utf16be };
 
@@ -152,6 +163,10 @@ void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace pl
         // punctuation is more likely three letters of a single-byte page.
         if (len >= 3 && sym >= ClassSymbol(CharClass::Sign))
             c.scorer.Add(kThreeByteCost * static_cast<std::int64_t>(len - 2));
+        // Nor does it have letters of other alphabets, which two letters of a page make.
+        if (len == 2 &&
+            (sym == ClassSymbol(CharClass::LatinLetter) || sym == ClassSymbol(CharClass::Other)))
+            c.scorer.Add(kTwoByteForeignCost);
         i += len;
     }
 }
@@ -238,6 +253,54 @@ std::optional<Decoder> Utf16ByPattern(std::string_view head) {
             return side == 1 ? Decoder::Utf16le : Decoder::Utf16be;
     }
     return std::nullopt;
+}
+
+// A prefix of `sample` that ends at a line end where there is one.
+std::string_view GarblingPiece(std::string_view sample) {
+    if (sample.size() <= kGarbledPiece) return sample;
+    const std::size_t lf = sample.rfind('\n', kGarbledPiece);
+    std::size_t end = lf == std::string_view::npos ? kGarbledPiece : lf + 1;
+    // Not inside a UTF-8 sequence.
+    while (end > 0 && end < sample.size() &&
+           (static_cast<unsigned char>(sample[end]) & 0xC0) == 0x80)
+        --end;
+    return sample.substr(0, end);
+}
+
+// The score of `piece` read as `page` and repaired where it is garbled.
+std::int64_t RepairedScore(std::string_view piece, CodePage page) {
+    const std::u32string text = DecodeLossy(piece, page);
+    const RepairResult r = RepairText(text);
+    std::int64_t score = ScoreText(text);
+    // Each line repaired costs what was undone on it.
+    std::int64_t undone = 0;
+    for (const RepairResult::Undone& u : r.undone)
+        undone += static_cast<std::int64_t>(u.chain.size() * u.lines);
+    if (undone != 0) score = std::max(score, ScoreText(r.text) - kMisreadingCost * undone);
+    return score;
+}
+
+// Garbled text saved again ("1251 read as koi8-r", written in 1251) reads in no page as
+// Russian, and box drawing reads better than letters that make no words: the page is the one
+// whose reading, repaired, gives the best text.
+// `margin`: how far the reading of the plain winner, repaired, is behind.
+const Candidate* PageOfGarbledText(std::string_view sample, std::span<const Candidate> candidates,
+                                   const Candidate* winner, std::int64_t& margin) {
+    const std::string_view piece = GarblingPiece(sample);
+    const Candidate* best = winner;
+    const std::int64_t winner_score = RepairedScore(piece, winner->page) + winner->prior;
+    std::int64_t best_score = winner_score;
+    for (const Candidate& c : candidates) {
+        if (&c == winner || (c.decoder != Decoder::SingleByte && c.decoder != Decoder::Utf8))
+            continue;
+        const std::int64_t score = RepairedScore(piece, c.page) + c.prior;
+        if (score > best_score) {
+            best_score = score;
+            best = &c;
+        }
+    }
+    margin = best_score - winner_score;
+    return best;
 }
 
 Detection Unknown(std::string_view reason) {
@@ -360,6 +423,21 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
         if (c.live && (!winner->live || c.Total() > winner->Total())) winner = &c;
     if (winner->non_ascii != 0 && winner->scorer.Score() < kNotTextPerChar * winner->non_ascii)
         return Unknown("not text");
+    if ((winner->decoder == Decoder::SingleByte || winner->decoder == Decoder::Utf8) &&
+        winner->non_ascii >= kGarbledMinChars &&
+        winner->scorer.Score() < kGarbledPerChar * winner->non_ascii) {
+        std::int64_t margin = 0;
+        const Candidate* repaired = PageOfGarbledText(head, candidates, winner, margin);
+        if (repaired != winner) {
+            Detection d;
+            d.kind = DetectKind::Page;
+            d.page = repaired->page;
+            d.confidence = static_cast<int>(std::floor(
+                100.0 /
+                (1.0 + std::exp(-static_cast<double>(margin) / (kConfidenceTemperature * kNat)))));
+            return d;
+        }
+    }
     double others = 0;
     for (const Candidate& c : candidates)
         if (&c != winner && c.live)

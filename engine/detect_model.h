@@ -10,10 +10,12 @@ namespace perekod::detect_model {
 
 // Log-probabilities are in units of 1/kScale nat.
 inline constexpr int kScale = 64;
-// Symbol 0 is the word boundary, 1..33 the letters а..я, then ё (case folded).
-inline constexpr int kSymbols = 34;
+// Symbol 0 is the word boundary, 1..32 the letters а..я (case folded; ё is read as е).
+inline constexpr int kSymbols = 33;
 // log P(c | a b) at [(a * kSymbols + b) * kSymbols + c].
-extern const std::array<std::int16_t, 39304> kTrigram;
+extern const std::array<std::int16_t, 35937> kTrigram;
+// What an ё costs on top of its е: few writers write it.
+inline constexpr int kYoCost = -101;
 // The case pattern of a word (lower, Title, UPPER, mixed) by what came before it (the start of a
 // line or a sentence; a lower-case, a Title, an UPPER word) and its length (1, 2, 3, 4+).
 inline constexpr int kCaseContexts = 4;
@@ -23,12 +25,41 @@ extern const std::array<std::array<std::array<std::int16_t, 4>, kLengthBuckets>,
 // The words of the training text met more than once: FNV-1a hashes of their letters' symbols
 // (sorted) and log P(word).  A word outside them scores its trigrams plus kOutOfDictionary.
 inline constexpr int kOutOfDictionary = -77;
-extern const std::array<std::uint32_t, 19277> kDictionaryHash;
-extern const std::array<std::int16_t, 19277> kDictionaryLogP;
+extern const std::array<std::uint32_t, 19233> kDictionaryHash;
+extern const std::array<std::int16_t, 19233> kDictionaryLogP;
 // A bit for each value of a hash's top kFilterBits bits that a dictionary word has: most words
 // outside the dictionary are turned away by one load.
 inline constexpr int kFilterBits = 18;
 extern const std::array<std::uint64_t, (1u << kFilterBits) / 64> kDictionaryFilter;
+// The forms of hunspell-ru's words of up to kKnownMaxLength letters, as a bit filter: a word
+// is taken when the kKnownProbes bits of its hash (see detect_model::KnownProbe) are all set.
+// A word outside the dictionary of that length scores kKnownForm more when taken, kUnknownForm
+// when not (85.9 % of the fortunes' such words are taken; the forms hold 12.9 % of
+// the trigrams' probability).
+inline constexpr int kKnownMaxLength = 8;
+inline constexpr int kKnownBits = 21;
+inline constexpr int kKnownProbes = 5;
+inline constexpr int kKnownForm = 121;
+inline constexpr int kUnknownForm = -117;
+extern const std::array<std::uint64_t, (1u << kKnownBits) / 64> kKnownFilter;
+constexpr std::uint32_t Mix32(std::uint32_t h) {
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    return h;
+}
+// Whether all the filter's bits of the word with FNV-1a hash `hash` are set.
+inline bool KnownForm(std::uint32_t hash) {
+    const std::uint32_t a = Mix32(hash);
+    const std::uint32_t b = Mix32(a ^ 0x9E3779B9u) | 1u;
+    for (std::uint32_t i = 0; i < kKnownProbes; ++i) {
+        const std::uint32_t bit = (a + i * b) & ((1u << kKnownBits) - 1u);
+        if ((kKnownFilter[bit / 64] >> (bit % 64) & 1u) == 0) return false;
+    }
+    return true;
+}
 // windows-1252 byte -> Unicode; 0xFFFFFFFF where iconv refuses the byte.
 extern const std::array<char32_t, 256> kWindows1252;
 

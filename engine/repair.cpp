@@ -443,7 +443,29 @@ RepairResult RepairText(std::u32string_view text) {
     return result;
 }
 
+namespace {
+
+// Whether every line of `text` is ASCII or reads as clean Russian: then nothing is garbled, and
+// the search (and the encoders it is built on) is not needed.
+bool AllLinesClean(std::u32string_view text) {
+    while (!text.empty()) {
+        std::size_t end = text.find(U'\n');
+        end = end == std::u32string_view::npos ? text.size() : end;
+        std::size_t body = end;
+        if (body > 0 && text[body - 1] == U'\r') --body;
+        const std::u32string_view line = text.substr(0, body);
+        if (!std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; }) &&
+            !ScoreLine(line).LooksClean())
+            return false;
+        text.remove_prefix(end < text.size() ? end + 1 : end);
+    }
+    return true;
+}
+
+}  // namespace
+
 std::optional<Garbling> FindGarbling(std::u32string_view text) {
+    if (AllLinesClean(text)) return std::nullopt;
     const RepairResult r = RepairText(text);
     if (r.undone.empty() || r.lines_non_ascii == 0) return std::nullopt;
     Garbling g;

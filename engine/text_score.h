@@ -28,11 +28,14 @@ enum class CharClass : std::uint8_t {
     Digit,          // 0-9
     Latin,          // a-z, A-Z
     Opener,         // « „
-    Closer,         // » ’ ”
+    Closer,         // » ”
+    Apostrophe,     // ’ (an apostrophe or a closing single quote)
+    SingleQuote,    // ‘ ‚
     Quote,          // “ (opens in English, closes in Russian)
     Dash,           // – — …
-    Mark,           // no-break space, №
-    Ukrainian,      // і ї є ґ ў and their capitals: Ukrainian and Belarusian
+    Mark,           // №
+    NoBreakSpace,   // U+00A0
+    Ukrainian,      // і ї є ґ and their capitals
     OtherCyrillic,  // Serbian, Macedonian and the rest
     LatinLetter,    // accented and other non-ASCII Latin letters
     Sign,           // ©, ±, ¤, €, ™, ‰ and the like
@@ -43,7 +46,7 @@ enum class CharClass : std::uint8_t {
     Other,          // any other script or symbol
     Invalid,        // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 21;
+inline constexpr int kCharClasses = 24;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -67,16 +70,19 @@ constexpr Symbol Classify(char32_t c) {
     if (c >= 0x410 && c <= 0x42F) return static_cast<Symbol>((c - 0x410 + 1) | kUpperBit);
     if (c == 0x451) return 33;
     if (c == 0x401) return 33 | kUpperBit;
-    if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x40E || c == 0x454 || c == 0x456 ||
-        c == 0x457 || c == 0x45E || c == 0x490 || c == 0x491)
+    if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x454 || c == 0x456 || c == 0x457 ||
+        c == 0x490 || c == 0x491)
         return ClassSymbol(CharClass::Ukrainian);
     if (c >= 0x400 && c <= 0x52F) return ClassSymbol(CharClass::OtherCyrillic);
     if (c <= 0x9F) return ClassSymbol(CharClass::C1);
     if (c == 0xAB || c == 0x201E) return ClassSymbol(CharClass::Opener);
-    if (c == 0xBB || c == 0x2019 || c == 0x201D) return ClassSymbol(CharClass::Closer);
+    if (c == 0xBB || c == 0x201D) return ClassSymbol(CharClass::Closer);
+    if (c == 0x2019) return ClassSymbol(CharClass::Apostrophe);
+    if (c == 0x2018 || c == 0x201A) return ClassSymbol(CharClass::SingleQuote);
     if (c == 0x201C) return ClassSymbol(CharClass::Quote);
     if (c == 0x2013 || c == 0x2014 || c == 0x2026) return ClassSymbol(CharClass::Dash);
-    if (c == 0xA0 || c == 0x2116) return ClassSymbol(CharClass::Mark);
+    if (c == 0x2116) return ClassSymbol(CharClass::Mark);
+    if (c == 0xA0) return ClassSymbol(CharClass::NoBreakSpace);
     if (c <= 0xBF || c == 0xD7 || c == 0xF7) return ClassSymbol(CharClass::Sign);
     if (c <= 0x24F) return ClassSymbol(CharClass::LatinLetter);
     if (c >= 0x2000 && c <= 0x218F) return ClassSymbol(CharClass::Sign);
@@ -104,15 +110,16 @@ class TextScorer {
   public:
     void Feed(Symbol s) {
         if (IsRussianLetter(s)) {
-            const int letter = s & ~kUpperBit;
+            // ё scores as е, and what writing it costs.
+            int letter = s & ~kUpperBit;
+            if (letter == kYo) {
+                letter = kYe;
+                score_ += detect_model::kYoCost;
+            }
             if (length_ == 0) {
-                if (LetterLike(previous_)) score_ += kMixedScriptCost;
+                if (OtherAlphabet(previous_)) score_ += kMixedScriptCost;
                 // A dash, a closing quote or a sign does not touch the next word.
-                if (previous_ == ClassSymbol(CharClass::Dash) ||
-                    previous_ == ClassSymbol(CharClass::Closer) ||
-                    previous_ == ClassSymbol(CharClass::Sign) ||
-                    previous_ == ClassSymbol(CharClass::Graphic))
-                    score_ += kDetachedCost;
+                if (TouchesNoWord(previous_)) score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
             hash_ = (hash_ ^ static_cast<std::uint32_t>(letter)) * 16777619u;
@@ -127,26 +134,48 @@ class TextScorer {
         } else {
             if (length_ != 0) {
                 EndWord();
-                if (LetterLike(s)) score_ += kMixedScriptCost;
+                if (OtherAlphabet(s)) score_ += kMixedScriptCost;
+                // Nor does a sign or box drawing touch the word before it.
+                if (s == ClassSymbol(CharClass::Sign) || s == ClassSymbol(CharClass::Graphic))
+                    score_ += kDetachedCost;
             }
             score_ += kClassCost[s - kClassBase];
-            // An opening quote does not stand before a space.
-            if (previous_ == ClassSymbol(CharClass::Opener) &&
-                (s == ClassSymbol(CharClass::Space) || s == ClassSymbol(CharClass::LineEnd)))
+            // Typography touches no letter of another alphabet either ("–Џ", "”ї").
+            if (IsForeignLetter(s) && TouchesNoWord(previous_)) score_ += kDetachedCost;
+            // An opening quote does not stand before a space, a closing one not after a space;
+            // the quote that opens in English and closes in Russian not between two.
+            if (IsBlank(s)) QuoteBeforeBlank();
+            // A no-break space stands for a space, not next to one.
+            if ((IsBlank(s) && previous_ == ClassSymbol(CharClass::NoBreakSpace)) ||
+                (IsBlank(previous_) && s == ClassSymbol(CharClass::NoBreakSpace)))
                 score_ += kDetachedCost;
+            if ((s == ClassSymbol(CharClass::Closer) || s == ClassSymbol(CharClass::Apostrophe)) &&
+                IsBlank(previous_))
+                score_ += kDetachedCost;
+            // Quotes come in pairs within a line.
+            if (s == ClassSymbol(CharClass::Opener) || s == ClassSymbol(CharClass::Closer) ||
+                s == ClassSymbol(CharClass::Quote))
+                quotes_ ^= 1;
+            // A single quote opened is closed by ’ (which alone is an apostrophe).
+            if (s == ClassSymbol(CharClass::SingleQuote)) single_open_ = true;
+            if (s == ClassSymbol(CharClass::Apostrophe)) single_open_ = false;
+            if (s == ClassSymbol(CharClass::LineEnd)) EndLine();
             if (s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::LineEnd))
                 context_ = 0;
             // Typography does not come in runs ("——", "—–„’"); letters that a page reads as
             // punctuation often do.
             if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
         }
+        before_previous_ = previous_;
         previous_ = s;
     }
     // Ends the word in progress: at the end of the text or of one sample of it.
     void Finish() {
         if (length_ != 0) EndWord();
+        QuoteBeforeBlank();
+        EndLine();
         context_ = 0;
-        previous_ = ClassSymbol(CharClass::Space);
+        previous_ = before_previous_ = ClassSymbol(CharClass::Space);
     }
 
     // The score so far; Finish() first for a complete one.
@@ -170,11 +199,14 @@ class TextScorer {
         0,           // Latin
         -4 * kNat,   // Opener
         -4 * kNat,   // Closer
+        -4 * kNat,   // Apostrophe
+        -5 * kNat,   // SingleQuote
         -4 * kNat,   // Quote
         -4 * kNat,   // Dash
         -4 * kNat,   // Mark
+        -4 * kNat,   // NoBreakSpace
         -6 * kNat,   // Ukrainian
-        -9 * kNat,   // OtherCyrillic
+        -14 * kNat,  // OtherCyrillic: Serbian and Macedonian letters are no part of Russian
         -8 * kNat,   // LatinLetter
         -7 * kNat,   // Sign
         -6 * kNat,   // Graphic
@@ -186,13 +218,49 @@ class TextScorer {
     });
     static_assert(kClassCost.size() == kCharClasses);
 
+    static constexpr int kYe = 6, kYo = 33;  // the symbols of е and ё
+    static constexpr int kCapitalInsideCost = -8 * kNat;
+
+    static constexpr bool TouchesNoWord(Symbol s) {
+        return s == ClassSymbol(CharClass::Dash) || s == ClassSymbol(CharClass::Closer) ||
+               s == ClassSymbol(CharClass::Apostrophe) || s == ClassSymbol(CharClass::Sign) ||
+               s == ClassSymbol(CharClass::Graphic);
+    }
+    // Letters outside ASCII that are not Russian.
+    static constexpr bool IsForeignLetter(Symbol s) {
+        return s == ClassSymbol(CharClass::LatinLetter) ||
+               s == ClassSymbol(CharClass::OtherCyrillic) || s == ClassSymbol(CharClass::Ukrainian);
+    }
+
     static constexpr bool IsTypography(Symbol s) {
         return (s >= ClassSymbol(CharClass::Opener) && s <= ClassSymbol(CharClass::Mark)) ||
                s == ClassSymbol(CharClass::Sign);
     }
-    static constexpr bool LetterLike(Symbol s) {
+    // A letter that, touching a Russian one, makes a word of two alphabets.  Ukrainian and
+    // Belarusian letters share their words with the Russian ones.
+    static constexpr bool OtherAlphabet(Symbol s) {
         return s == ClassSymbol(CharClass::Latin) || s == ClassSymbol(CharClass::LatinLetter) ||
-               s == ClassSymbol(CharClass::OtherCyrillic) || s == ClassSymbol(CharClass::Ukrainian);
+               s == ClassSymbol(CharClass::OtherCyrillic);
+    }
+    static constexpr bool IsBlank(Symbol s) {
+        return s == ClassSymbol(CharClass::Space) || s == ClassSymbol(CharClass::LineEnd);
+    }
+    // A line ends: its quotes should have paired up.
+    void EndLine() {
+        if (quotes_ != 0) score_ += kDetachedCost;
+        if (single_open_) score_ += kDetachedCost;
+        quotes_ = 0;
+        single_open_ = false;
+    }
+    // A blank (or the end) follows: an opening quote before it, or a quote standing alone
+    // between blanks, is no quote.
+    void QuoteBeforeBlank() {
+        if (previous_ == ClassSymbol(CharClass::Opener) ||
+            ((previous_ == ClassSymbol(CharClass::Quote) ||
+              previous_ == ClassSymbol(CharClass::SingleQuote) ||
+              previous_ == ClassSymbol(CharClass::Apostrophe)) &&
+             IsBlank(before_previous_)))
+            score_ += kDetachedCost;
     }
     static constexpr std::size_t Index(int a, int b, int c) {
         return static_cast<std::size_t>((a * detect_model::kSymbols + b) * detect_model::kSymbols +
@@ -200,6 +268,9 @@ class TextScorer {
     }
     void EndWord() {
         word_ += detect_model::kTrigram[Index(c1_, c2_, 0)] + detect_model::kOutOfDictionary;
+        if (length_ <= detect_model::kKnownMaxLength)
+            word_ += detect_model::KnownForm(hash_) ? detect_model::kKnownForm
+                                                    : detect_model::kUnknownForm;
         const auto& hashes = detect_model::kDictionaryHash;
         const auto* it = std::lower_bound(hashes.begin(), hashes.end(), hash_);
         if (it != hashes.end() && *it == hash_)
@@ -220,6 +291,9 @@ class TextScorer {
             length_ < detect_model::kLengthBuckets ? length_ - 1 : detect_model::kLengthBuckets - 1;
         score_ += detect_model::kCasePattern[static_cast<std::size_t>(
             context_)][static_cast<std::size_t>(bucket)][static_cast<std::size_t>(pattern)];
+        // A word that starts in lower case has no capital further on ("задаЮт"): the mixed
+        // words of Russian are abbreviations that start with one ("КиБ", "МГц").
+        if (pattern == 3 && !first_upper_) score_ += kCapitalInsideCost;
         context_ = pattern == 3 ? 1 : pattern + 1;
         c1_ = c2_ = 0;
         length_ = uppers_ = 0;
@@ -236,6 +310,9 @@ class TextScorer {
     bool first_upper_ = false;
     int context_ = 0;  // of the next word's case: see detect_model::kCasePattern
     Symbol previous_ = ClassSymbol(CharClass::Space);
+    Symbol before_previous_ = ClassSymbol(CharClass::Space);
+    int quotes_ = 0;            // 1 while the double quotes of the line are odd in number
+    bool single_open_ = false;  // a single quote of the line waits for its ’
 };
 
 // The whole score of a Unicode text.

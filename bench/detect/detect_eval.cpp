@@ -1,5 +1,6 @@
 // Accuracy of code-page detection and of repair on text kept apart from the model's training
-// data (see eval_corpus.h).  Prints one table per task; EVAL_VERBOSE=1 lists the misses.
+// data (see eval_corpus.h).  Prints one table per task; EVAL_VERBOSE=1 lists the misses (the
+// text, the answer, and what the answer reads the bytes as).
 //
 //   build/release/bench/detect/detect_eval
 #include <algorithm>
@@ -96,6 +97,23 @@ bool Right(const std::string& bytes, const PageCase& page) {
     return ok;
 }
 
+// A text on one line, cut to 120 characters: line ends, tabs and no-break spaces spelled out.
+std::string Visible(const std::string& utf8) {
+    std::string out;
+    for (char32_t c : DecodeUtf8(utf8).value_or(std::u32string())) {
+        if (out.size() > 240) return out + "...";
+        if (c == U'\n')
+            out += "\\n";
+        else if (c == U'\t')
+            out += "\\t";
+        else if (c == 0xA0)
+            out += "<nbsp>";
+        else
+            AppendUtf8(out, c);
+    }
+    return out;
+}
+
 std::string Describe(const Detection& d) {
     if (d.kind == DetectKind::Ascii) return "ascii";
     if (d.kind == DetectKind::Unknown) return "unknown";
@@ -121,8 +139,13 @@ void DetectionTable(const std::vector<Row>& rows) {
                 if (Right(bytes, page)) {
                     ++right;
                 } else if (Verbose() && shown++ < 40) {
-                    std::fprintf(stderr, "miss %s %s: \"%.80s\" -> %s\n", row.name.c_str(),
-                                 page.iconv, text.c_str(), Describe(DetectCodePage(bytes)).c_str());
+                    const Detection d = DetectCodePage(bytes);
+                    std::fprintf(stderr, "miss %s %s: \"%s\" -> %s, reads \"%s\"\n",
+                                 row.name.c_str(), page.iconv, Visible(text).c_str(),
+                                 Describe(d).c_str(),
+                                 d.kind == DetectKind::Page
+                                     ? Visible(ToUtf8(DecodeLossy(bytes, d.page))).c_str()
+                                     : "");
                 }
             }
             all_right += right;

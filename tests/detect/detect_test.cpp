@@ -94,6 +94,64 @@ TEST(Detect, RussianInsideEnglishAndCodeLines) {
             ExpectDecodesRight(In(line, p.iconv), p.page, std::string(p.iconv) + " " + line);
 }
 
+// Where the pages differ only on a few bytes: capitals that windows-1251 reads as quotes and
+// dashes in mac-cyrillic and back, ё, я at a word's end, Ukrainian letters that koi8-r reads as
+// box drawing.
+TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
+    struct Case {
+        const char* text;
+        const char* iconv;
+        CodePage page;
+    };
+    const Case cases[] = {
+        // mac-cyrillic У, Ф, Д, Т, Ч are “ ” „ ’ — in windows-1251.
+        {"У соседей снова отключили воду.", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Формат диска не поддерживается", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Дождитесь окончания загрузки", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Тип файла", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Ещё одна попытка подключения", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // mac-cyrillic я and ё are Я and Ю in windows-1251: a capital inside a word.
+        {"ошибка чтения, повторите попытку позже", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"счётчик сброшен", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // windows-1251 я is ¤ in mac-cyrillic; З И С Т are « » — “.
+        {"Проверка завершена, версия актуальная", "CP1251", CodePage::Win1251},
+        {"Запуск службы Интернета", "CP1251", CodePage::Win1251},
+        {"Сегодня Тимур пришёл рано", "CP1251", CodePage::Win1251},
+        // Mixed-case abbreviations; К is a no-break space in mac-cyrillic, Б a Macedonian letter.
+        {"свободно 12 МиБ из 3 ГиБ, блок 64 КиБ", "CP1251", CodePage::Win1251},
+        {"размер кэша в КиБ", "CP1251", CodePage::Win1251},
+        // Ukrainian: і ї є ґ are koi8-u's, box drawing in koi8-r.
+        {"Під час оновлення виникла помилка, її треба виправити.", "KOI8-U", CodePage::Koi8u},
+        {"Ґанок є в кожній хаті", "KOI8-U", CodePage::Koi8u},
+    };
+    for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
+}
+
+// Garbled text saved again in a page: the page it was saved in, with the garbling to repair.
+// (koi8-r read as windows-1251 and saved in it is plain koi8-r.)
+TEST(Detect, GarbledTextSavedAgainIsReadInThePageItWasSavedIn) {
+    struct Case {
+        const char* written;
+        const char* read_as;
+        const char* saved_in;
+        CodePage page;
+    };
+    const Case cases[] = {
+        {"CP1251", "KOI8-R", "CP1251", CodePage::Win1251},
+        {"KOI8-R", "CP1251", "KOI8-R", CodePage::Koi8r},
+        {"UTF-8", "CP1251", "UTF-8", CodePage::Utf8},
+    };
+    const std::string text =
+        "Программа установки пакетов завершила работу без ошибок, перезагрузите компьютер.";
+    for (const Case& c : cases) {
+        const std::string garbled = testing::Misread(text, c.written, c.read_as);
+        const Detection d = DetectCodePage(In(garbled, c.saved_in));
+        ASSERT_EQ(d.kind, DetectKind::Page);
+        EXPECT_EQ(d.page, c.page) << c.written << " read as " << c.read_as << ", saved in "
+                                  << c.saved_in << ": " << CanonicalName(d.page);
+    }
+}
+
 TEST(Detect, ByteOrderMarks) {
     const std::string text = "Привет, мир";
     struct Case {

@@ -179,5 +179,22 @@ TEST(Repair, FindGarblingNamesTheChainAndItsShare) {
     EXPECT_FALSE(FindGarbling(U32("Совсем чистый текст.\n")).has_value());
 }
 
+// Clean lines are passed over without a search; one garbled line after many clean ones is still
+// found, and clean text of every kind is not.
+TEST(Repair, FindGarblingPassesOverCleanLinesOnly) {
+    std::string clean;
+    for (int i = 0; i < 50; ++i)
+        clean += "Строка номер " + std::to_string(i) + ", всё в порядке.\r\n";
+    const std::string garbled =
+        testing::Misread("Последняя строка пришла из почты.", "UTF-8", "CP1251");
+    const auto g = FindGarbling(U32(clean + "plain ASCII\n" + garbled));
+    ASSERT_TRUE(g.has_value());
+    EXPECT_EQ(Describe(g->chain), "utf-8 read as windows-1251");
+    EXPECT_EQ(g->percent, 1);  // one line of the 51 with Russian
+    for (const char* text : {"", "only ASCII\n", "Объём 64 КиБ, «кавычки» — и тире…\n",
+                             "ЗАГОЛОВОК\nКороткий\nтекст\n"})
+        EXPECT_FALSE(FindGarbling(U32(clean + text)).has_value()) << text;
+}
+
 }  // namespace
 }  // namespace perekod
