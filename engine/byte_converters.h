@@ -30,7 +30,8 @@ void MapBytes(const ByteMap& map, const byte* src, byte* dst, std::size_t n);
 using HighByteSet = std::array<byte, 16>;
 
 inline bool InSet(const HighByteSet& set, byte b) {
-    return b >= 0x80 && ((set[b & 15u] >> ((b >> 4) - 8)) & 1u) != 0;
+    const unsigned u = b;
+    return u >= 0x80 && ((unsigned{set[u & 15u]} >> ((u >> 4) - 8u)) & 1u) != 0;
 }
 
 // What MapBytesUntil did.
