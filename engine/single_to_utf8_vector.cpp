@@ -183,6 +183,10 @@ class Kernel {
     __m256i lead3_;
 };
 
+// How far ahead of the loops their input is fetched into the cache: the hardware prefetcher
+// alone leaves them waiting on memory for a long text.
+constexpr std::size_t kPrefetch = 4096;
+
 // A block is looked up before the one ahead of it is written: the long way from a block's
 // bytes through its masks to its stores overlaps the next block's lookups.
 __attribute__((target("avx2,popcnt"))) std::size_t SingleToUtf8Avx2(const Utf8Rows& rows,
@@ -196,6 +200,7 @@ __attribute__((target("avx2,popcnt"))) std::size_t SingleToUtf8Avx2(const Utf8Ro
     std::size_t i = 0;
     unsigned current = 0;
     while (true) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + kPrefetch), _MM_HINT_T0);
         const bool next = i + 64 <= n && kernel.Lookup(p + i + 32, blocks[current ^ 1]);
         Kernel::Write(blocks[current], o);
         i += 32;
@@ -231,9 +236,6 @@ constexpr Spread MakeSpread() {
 
 constexpr Spread kSpread = MakeSpread();
 
-// How far ahead of the 64-byte loop its input is fetched into the cache.
-constexpr std::size_t kPrefetch = 4096;
-
 PEREKOD_AVX512 inline __m512i Load(const void* at) {
     return _mm512_loadu_si512(at);
 }
@@ -257,7 +259,6 @@ PEREKOD_AVX512 std::size_t SingleToUtf8Avx512(const Utf8Rows& rows, const byte* 
     byte* o = out;
     std::size_t i = 0;
     for (; i + 64 <= n; i += 64) {
-        // The hardware prefetcher alone leaves this loop waiting on memory half the time.
         _mm_prefetch(reinterpret_cast<const char*>(p + i + kPrefetch), _MM_HINT_T0);
         const __m512i v = Load(p + i);
         const __mmask64 high = _mm512_movepi8_mask(v);
