@@ -2,6 +2,8 @@
 // (once, on first use; the answer never changes).
 #pragma once
 
+#include <cstdlib>
+
 namespace perekod {
 
 inline bool HasAvx2() {
@@ -13,6 +15,17 @@ inline bool HasAvx2() {
 inline bool HasAvx2Popcnt() {
     static const bool both = HasAvx2() && __builtin_cpu_supports("popcnt");
     return both;
+}
+
+// AVX-512 with the byte permutes and the byte compress (VBMI, VBMI2).  PEREKOD_NO_AVX512 in
+// the environment turns it down, so that the AVX2 loops can be tested and timed on a processor
+// that has it.
+inline bool HasAvx512Vbmi2() {
+    static const bool all =
+        HasAvx2Popcnt() && std::getenv("PEREKOD_NO_AVX512") == nullptr &&
+        __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2");
+    return all;
 }
 
 }  // namespace perekod

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/codepage_tables.h"
+#include "engine/cpu.h"
 #include "engine/utf8.h"
 
 #if defined(__x86_64__)
@@ -20,6 +21,9 @@ Utf8Rows MakeUtf8Rows(const std::array<char32_t, 256>& unicode) {
         byte bytes[4] = {};
         const std::size_t length = c == kNoChar || c == 0 ? 0 : EncodeUtf8(c, bytes);
         if (length == 0 || length == 4) continue;
+        rows.lead[b - 0x80] = bytes[0];
+        rows.second[b - 0x80] = bytes[1];
+        rows.third[b - 0x80] = bytes[2];
         if (length == 3 && rows.lead3 == 0) rows.lead3 = bytes[0];
         if (length == 3 && bytes[0] != rows.lead3) continue;
         const unsigned row = (b >> 4) - 8, column = b & 15;
@@ -179,13 +183,15 @@ class Kernel {
     __m256i lead3_;
 };
 
-}  // namespace
+// How far ahead of the loops their input is fetched into the cache: the hardware prefetcher
+// alone leaves them waiting on memory for a long text.
+constexpr std::size_t kPrefetch = 4096;
 
 // A block is looked up before the one ahead of it is written: the long way from a block's
 // bytes through its masks to its stores overlaps the next block's lookups.
-__attribute__((target("avx2,popcnt"))) std::size_t SingleToUtf8Vector(const Utf8Rows& rows,
-                                                                      const byte* p, std::size_t n,
-                                                                      byte*& out) {
+__attribute__((target("avx2,popcnt"))) std::size_t SingleToUtf8Avx2(const Utf8Rows& rows,
+                                                                    const byte* p, std::size_t n,
+                                                                    byte*& out) {
     if (n < 32) return 0;
     const Kernel kernel(rows);
     Block blocks[2];
@@ -194,6 +200,7 @@ __attribute__((target("avx2,popcnt"))) std::size_t SingleToUtf8Vector(const Utf8
     std::size_t i = 0;
     unsigned current = 0;
     while (true) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + kPrefetch), _MM_HINT_T0);
         const bool next = i + 64 <= n && kernel.Lookup(p + i + 32, blocks[current ^ 1]);
         Kernel::Write(blocks[current], o);
         i += 32;
@@ -205,6 +212,86 @@ __attribute__((target("avx2,popcnt"))) std::size_t SingleToUtf8Vector(const Utf8
 }
 
 #undef PEREKOD_AVX2
+
+#define PEREKOD_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,popcnt")))
+
+// The permutes that spread quarter q of a block to four bytes a byte: `pair` puts the lead and
+// second UTF-8 byte of the quarter's byte k in bytes 4k and 4k + 1, `third` adds the third in
+// 4k + 2 (4k + 3 is left out by the compress).
+struct Spread {
+    alignas(64) byte pair[4][64];
+    alignas(64) byte third[4][64];
+};
+
+constexpr Spread MakeSpread() {
+    Spread s{};
+    for (unsigned q = 0; q < 4; ++q)
+        for (unsigned j = 0; j < 64; ++j) {
+            const auto k = static_cast<byte>(16 * q + j / 4);
+            s.pair[q][j] = j % 4 == 0 ? k : j % 4 == 1 ? static_cast<byte>(64 + k) : 0;
+            s.third[q][j] = j % 4 == 2 ? static_cast<byte>(64 + k) : static_cast<byte>(j);
+        }
+    return s;
+}
+
+constexpr Spread kSpread = MakeSpread();
+
+PEREKOD_AVX512 inline __m512i Load(const void* at) {
+    return _mm512_loadu_si512(at);
+}
+
+// Blocks of 64: each byte's UTF-8 bytes looked up in all 128 at once, one permute a plane, each
+// quarter spread to four bytes a byte and compressed to the bytes that are there.  The stores
+// are whole vectors, 16 bytes past the most a quarter writes.
+
+PEREKOD_AVX512 std::size_t SingleToUtf8Avx512(const Utf8Rows& rows, const byte* p, std::size_t n,
+                                              byte*& out) {
+    const __m512i lead_a = Load(rows.lead.data()), lead_b = Load(rows.lead.data() + 64);
+    const __m512i second_a = Load(rows.second.data()), second_b = Load(rows.second.data() + 64);
+    const __m512i third_a = Load(rows.third.data()), third_b = Load(rows.third.data() + 64);
+    __m512i pair[4], third[4];
+    for (unsigned q = 0; q < 4; ++q) {
+        pair[q] = Load(kSpread.pair[q]);
+        third[q] = Load(kSpread.third[q]);
+    }
+    // The lead byte of each character always, its others where they are not 0.
+    constexpr __mmask64 kLead = 0x1111111111111111ULL, kThree = 0x7777777777777777ULL;
+    byte* o = out;
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + kPrefetch), _MM_HINT_T0);
+        const __m512i v = Load(p + i);
+        const __mmask64 high = _mm512_movepi8_mask(v);
+        if (high == 0) {
+            _mm512_storeu_si512(o, v);
+            o += 64;
+            continue;
+        }
+        const __m512i u0 =
+            _mm512_mask_blend_epi8(high, v, _mm512_permutex2var_epi8(lead_a, v, lead_b));
+        if (_mm512_mask_testn_epi8_mask(high, u0, u0) != 0) break;
+        const __m512i u1 = _mm512_maskz_permutex2var_epi8(high, second_a, v, second_b);
+        const __m512i u2 = _mm512_maskz_permutex2var_epi8(high, third_a, v, third_b);
+        for (unsigned q = 0; q < 4; ++q) {
+            const __m512i w =
+                _mm512_permutex2var_epi8(_mm512_permutex2var_epi8(u0, pair[q], u1), third[q], u2);
+            const __mmask64 keep = (_mm512_test_epi8_mask(w, w) | kLead) & kThree;
+            _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, w));
+            o += _mm_popcnt_u64(keep);
+        }
+    }
+    out = o;
+    return i;
+}
+
+#undef PEREKOD_AVX512
+
+}  // namespace
+
+std::size_t SingleToUtf8Vector(const Utf8Rows& rows, const byte* p, std::size_t n, byte*& out) {
+    std::size_t i = HasAvx512Vbmi2() ? SingleToUtf8Avx512(rows, p, n, out) : 0;
+    return i + SingleToUtf8Avx2(rows, p + i, n - i, out);
+}
 
 #else
 
