@@ -39,20 +39,27 @@ enum class CharClass : std::uint8_t {
     OtherCyrillic,  // Serbian, Macedonian and the rest
     LatinLetter,    // accented and other non-ASCII Latin letters
     Sign,           // ©, ±, ¤, €, ™, ‰ and the like
-    Graphic,        // box drawing, blocks, arrows, mathematical signs
+    Graphic,        // arrows, mathematical signs, vertical lines of box drawing
+    Box,            // box drawing with a horizontal arm, blocks and shades
     C1,             // U+0080..U+009F
     Control,        // C0 controls but the line ends and tab
     Nul,            // U+0000
     Other,          // any other script or symbol
     Invalid,        // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 24;
+inline constexpr int kCharClasses = 25;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
 }
 constexpr bool IsRussianLetter(Symbol s) {
     return s < kClassBase && s != 0;
+}
+
+// Box drawing that has no horizontal arm: a column's rule stands alone between spaces.
+constexpr bool IsVerticalLine(char32_t c) {
+    return c == 0x2502 || c == 0x2503 || c == 0x2506 || c == 0x2507 || c == 0x250A || c == 0x250B ||
+           c == 0x254E || c == 0x254F || c == 0x2551 || (c >= 0x2575 && c <= 0x257F && c % 2 == 1);
 }
 
 constexpr Symbol Classify(char32_t c) {
@@ -86,6 +93,7 @@ constexpr Symbol Classify(char32_t c) {
     if (c <= 0xBF || c == 0xD7 || c == 0xF7) return ClassSymbol(CharClass::Sign);
     if (c <= 0x24F) return ClassSymbol(CharClass::LatinLetter);
     if (c >= 0x2000 && c <= 0x218F) return ClassSymbol(CharClass::Sign);
+    if (c >= 0x2500 && c <= 0x259F && !IsVerticalLine(c)) return ClassSymbol(CharClass::Box);
     if (c >= 0x2190 && c <= 0x25FF) return ClassSymbol(CharClass::Graphic);
     // Beyond the supplementary ideographs nothing is text.
     if (c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF) || c >= 0x30000)
@@ -109,6 +117,11 @@ constexpr SymbolTable MakeSymbolTable(const std::array<char32_t, 256>& unicode) 
 class TextScorer {
   public:
     void Feed(Symbol s) {
+        // A piece of box drawing with a horizontal arm, or a block, joins others of its kind:
+        // alone among text it is more likely a letter of another page.
+        if (previous_ == ClassSymbol(CharClass::Box) && !IsGraphic(before_previous_) &&
+            !IsGraphic(s))
+            score_ += kDetachedCost;
         if (IsRussianLetter(s)) {
             // ё scores as е, and what writing it costs.
             int letter = s & ~kUpperBit;
@@ -136,8 +149,7 @@ class TextScorer {
                 EndWord();
                 if (OtherAlphabet(s)) score_ += kMixedScriptCost;
                 // Nor does a sign or box drawing touch the word before it.
-                if (s == ClassSymbol(CharClass::Sign) || s == ClassSymbol(CharClass::Graphic))
-                    score_ += kDetachedCost;
+                if (s == ClassSymbol(CharClass::Sign) || IsGraphic(s)) score_ += kDetachedCost;
             }
             score_ += kClassCost[s - kClassBase];
             // Typography touches no letter of another alphabet either ("–Џ", "”ї").
@@ -172,6 +184,8 @@ class TextScorer {
     // Ends the word in progress: at the end of the text or of one sample of it.
     void Finish() {
         if (length_ != 0) EndWord();
+        if (previous_ == ClassSymbol(CharClass::Box) && !IsGraphic(before_previous_))
+            score_ += kDetachedCost;
         QuoteBeforeBlank();
         EndLine();
         context_ = 0;
@@ -210,6 +224,7 @@ class TextScorer {
         -8 * kNat,   // LatinLetter
         -7 * kNat,   // Sign
         -6 * kNat,   // Graphic
+        -6 * kNat,   // Box
         -12 * kNat,  // C1
         -9 * kNat,   // Control
         -14 * kNat,  // Nul
@@ -224,7 +239,10 @@ class TextScorer {
     static constexpr bool TouchesNoWord(Symbol s) {
         return s == ClassSymbol(CharClass::Dash) || s == ClassSymbol(CharClass::Closer) ||
                s == ClassSymbol(CharClass::Apostrophe) || s == ClassSymbol(CharClass::Sign) ||
-               s == ClassSymbol(CharClass::Graphic);
+               IsGraphic(s);
+    }
+    static constexpr bool IsGraphic(Symbol s) {
+        return s == ClassSymbol(CharClass::Graphic) || s == ClassSymbol(CharClass::Box);
     }
     // Letters outside ASCII that are not Russian.
     static constexpr bool IsForeignLetter(Symbol s) {

@@ -127,6 +127,27 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
     for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
 }
 
+// A capital standing alone in ASCII (a placeholder, a class name) is a lone piece of box drawing
+// or a block in another page: those join others of their kind, and tables of them stay cp866.
+TEST(Detect, LoneCapitalsAndBoxDrawing) {
+    struct Case {
+        const char* text;
+        const char* iconv;
+        CodePage page;
+    };
+    const Case cases[] = {
+        {"(Д)", "CP1251", CodePage::Win1251},    // ─ in cp866
+        {"--size=Р", "CP866", CodePage::Cp866},  // ░ in koi8-r
+        {"Н", "CP866", CodePage::Cp866},         // █ in koi8-r
+        {"┌──────┐\n│ Имя  │\n└──────┘\n", "CP866", CodePage::Cp866},
+        {"═══ Меню ═══", "CP866", CodePage::Cp866},
+        {"├── файл", "CP866", CodePage::Cp866},
+        {"Итог: ████░░ 60%", "CP866", CodePage::Cp866},
+        {"║ Итог ║", "CP866", CodePage::Cp866},
+    };
+    for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
+}
+
 // Garbled text saved again in a page: the page it was saved in, with the garbling to repair.
 // (koi8-r read as windows-1251 and saved in it is plain koi8-r.)
 TEST(Detect, GarbledTextSavedAgainIsReadInThePageItWasSavedIn) {
