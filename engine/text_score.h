@@ -56,6 +56,61 @@ constexpr bool IsRussianLetter(Symbol s) {
     return s < kClassBase && s != 0;
 }
 
+// The box drawing of the pages has its pieces' horizontal arms in the symbol: kBoxArms + 4 *
+// left + right, each none, single, double or (blocks and shades) a block.  Other pieces are
+// plain Box.
+inline constexpr Symbol kBoxArms = 0xC0;
+enum Arm : std::uint8_t { kNoArm, kSingleArm, kDoubleArm, kBlockSide };
+constexpr bool IsBox(Symbol s) {
+    return s == ClassSymbol(CharClass::Box) || (s >= kBoxArms && s < kBoxArms + 16);
+}
+constexpr bool HasArms(Symbol s) {
+    return s >= kBoxArms && s < kBoxArms + 16;
+}
+constexpr int LeftArm(Symbol s) {
+    return (s - kBoxArms) >> 2;
+}
+constexpr int RightArm(Symbol s) {
+    return (s - kBoxArms) & 3;
+}
+constexpr Symbol BoxSymbol(int left, int right) {
+    return static_cast<Symbol>(kBoxArms + 4 * left + right);
+}
+// The single-line and double-line pieces and the blocks; nullopt-like Box for the rest.
+constexpr Symbol BoxPiece(char32_t c) {
+    switch (c) {
+        case 0x2500:
+        case 0x252C:
+        case 0x2534:
+        case 0x253C:  // ─ ┬ ┴ ┼
+            return BoxSymbol(kSingleArm, kSingleArm);
+        case 0x250C:
+        case 0x2514:
+        case 0x251C:  // ┌ └ ├
+            return BoxSymbol(kNoArm, kSingleArm);
+        case 0x2510:
+        case 0x2518:
+        case 0x2524:  // ┐ ┘ ┤
+            return BoxSymbol(kSingleArm, kNoArm);
+        case 0x2550:  // ═
+            return BoxSymbol(kDoubleArm, kDoubleArm);
+        default:
+            break;
+    }
+    // ╒╓╔ ╕╖╗ ╘╙╚ ╛╜╝ ╞╟╠ ╡╢╣: threes of one side's arm, the middle one single.
+    if (c >= 0x2552 && c <= 0x2563) {
+        const int arm = (c - 0x2552) % 3 == 1 ? kSingleArm : kDoubleArm;
+        return (c - 0x2552) / 3 % 2 == 0 ? BoxSymbol(kNoArm, arm) : BoxSymbol(arm, kNoArm);
+    }
+    // ╤╥╦ ╧╨╩ ╪╫╬: both arms.
+    if (c >= 0x2564 && c <= 0x256C) {
+        const int arm = (c - 0x2564) % 3 == 1 ? kSingleArm : kDoubleArm;
+        return BoxSymbol(arm, arm);
+    }
+    if (c >= 0x2580 && c <= 0x259F) return BoxSymbol(kBlockSide, kBlockSide);
+    return ClassSymbol(CharClass::Box);
+}
+
 // Box drawing that has no horizontal arm: a column's rule stands alone between spaces.
 constexpr bool IsVerticalLine(char32_t c) {
     return c == 0x2502 || c == 0x2503 || c == 0x2506 || c == 0x2507 || c == 0x250A || c == 0x250B ||
@@ -93,7 +148,7 @@ constexpr Symbol Classify(char32_t c) {
     if (c <= 0xBF || c == 0xD7 || c == 0xF7) return ClassSymbol(CharClass::Sign);
     if (c <= 0x24F) return ClassSymbol(CharClass::LatinLetter);
     if (c >= 0x2000 && c <= 0x218F) return ClassSymbol(CharClass::Sign);
-    if (c >= 0x2500 && c <= 0x259F && !IsVerticalLine(c)) return ClassSymbol(CharClass::Box);
+    if (c >= 0x2500 && c <= 0x259F && !IsVerticalLine(c)) return BoxPiece(c);
     if (c >= 0x2190 && c <= 0x25FF) return ClassSymbol(CharClass::Graphic);
     // Beyond the supplementary ideographs nothing is text.
     if (c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF) || c >= 0x30000)
@@ -119,8 +174,10 @@ class TextScorer {
     void Feed(Symbol s) {
         // A piece of box drawing with a horizontal arm, or a block, joins others of its kind:
         // alone among text it is more likely a letter of another page.
-        if (previous_ == ClassSymbol(CharClass::Box) && !IsGraphic(before_previous_) &&
-            !IsGraphic(s))
+        if (IsBox(previous_) && !IsGraphic(before_previous_) && !IsGraphic(s))
+            score_ += kDetachedCost;
+        // Pieces side by side meet with arms of one kind (or none): "═╦═", "┐┌", not "╧╨╥".
+        if (HasArms(previous_) && HasArms(s) && RightArm(previous_) != LeftArm(s))
             score_ += kDetachedCost;
         if (IsRussianLetter(s)) {
             // ё scores as е, and what writing it costs.
@@ -151,7 +208,7 @@ class TextScorer {
                 // Nor does a sign or box drawing touch the word before it.
                 if (s == ClassSymbol(CharClass::Sign) || IsGraphic(s)) score_ += kDetachedCost;
             }
-            score_ += kClassCost[s - kClassBase];
+            score_ += kClassCost[HasArms(s) ? static_cast<int>(CharClass::Box) : s - kClassBase];
             // Typography touches no letter of another alphabet either ("–Џ", "”ї").
             if (IsForeignLetter(s) && TouchesNoWord(previous_)) score_ += kDetachedCost;
             // An opening quote does not stand before a space, a closing one not after a space;
@@ -184,8 +241,7 @@ class TextScorer {
     // Ends the word in progress: at the end of the text or of one sample of it.
     void Finish() {
         if (length_ != 0) EndWord();
-        if (previous_ == ClassSymbol(CharClass::Box) && !IsGraphic(before_previous_))
-            score_ += kDetachedCost;
+        if (IsBox(previous_) && !IsGraphic(before_previous_)) score_ += kDetachedCost;
         QuoteBeforeBlank();
         EndLine();
         context_ = 0;
@@ -242,7 +298,7 @@ class TextScorer {
                IsGraphic(s);
     }
     static constexpr bool IsGraphic(Symbol s) {
-        return s == ClassSymbol(CharClass::Graphic) || s == ClassSymbol(CharClass::Box);
+        return s == ClassSymbol(CharClass::Graphic) || IsBox(s);
     }
     // Letters outside ASCII that are not Russian.
     static constexpr bool IsForeignLetter(Symbol s) {

@@ -128,8 +128,9 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
 }
 
 // A capital standing alone in ASCII (a placeholder, a class name) is a lone piece of box drawing
-// or a block in another page: those join others of their kind, and tables of them stay cp866.
-TEST(Detect, LoneCapitalsAndBoxDrawing) {
+// or a block in another page, and koi8-r's lower case is box drawing in cp866 whose pieces do not
+// meet: pieces join others of their kind with arms alike, and tables of them stay cp866.
+TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
     struct Case {
         const char* text;
         const char* iconv;
@@ -139,7 +140,12 @@ TEST(Detect, LoneCapitalsAndBoxDrawing) {
         {"(Д)", "CP1251", CodePage::Win1251},    // ─ in cp866
         {"--size=Р", "CP866", CodePage::Cp866},  // ░ in koi8-r
         {"Н", "CP866", CodePage::Cp866},         // █ in koi8-r
+        {"млн", "KOI8-R", CodePage::Koi8r},      // ═╠╬ in cp866
+        {"млрд", "KOI8-R", CodePage::Koi8r},
+        {"шт", "KOI8-R", CodePage::Koi8r},
+        {"пк", "KOI8-R", CodePage::Koi8r},
         {"┌──────┐\n│ Имя  │\n└──────┘\n", "CP866", CodePage::Cp866},
+        {"╔═╤═╗\n║ а│б ║\n╟─┼─╢\n╚═╧═╝\n", "CP866", CodePage::Cp866},
         {"═══ Меню ═══", "CP866", CodePage::Cp866},
         {"├── файл", "CP866", CodePage::Cp866},
         {"Итог: ████░░ 60%", "CP866", CodePage::Cp866},
