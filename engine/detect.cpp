@@ -381,6 +381,9 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
         candidates.push_back(c);
     }
 
+    // The controls that make an input binary (above) are here the high bytes of UTF-16's
+    // Cyrillic that the pattern found: no reading but UTF-16's is text.
+    if (utf16 && stats.controls * 100 > stats.bytes) candidates.resize(1);
     if (utf16)
         for (Candidate& c : candidates) c.skip_ascii = false;
 

@@ -191,6 +191,10 @@ TEST(Detect, ByteOrderMarks) {
         {"\xFE\xFF" + In(text, "UTF-16BE"), CodePage::Utf16},
         {In(text, "UTF-16LE"), CodePage::Utf16le},
         {In(text, "UTF-16BE"), CodePage::Utf16be},
+        // A word or a letter: its high bytes 0x04 are no controls of ASCII text.
+        {In("ю", "UTF-16LE"), CodePage::Utf16le},
+        {In("хм", "UTF-16LE"), CodePage::Utf16le},
+        {In("шкаф", "UTF-16BE"), CodePage::Utf16be},
         // English in UTF-16 is half zero bytes, which is no binary.
         {In("plain English text", "UTF-16LE"), CodePage::Utf16le},
         {"\xFF\xFE" + In("x", "UTF-16LE"), CodePage::Utf16},
