@@ -242,6 +242,8 @@ class TextScorer {
     void Finish() {
         if (length_ != 0) EndWord();
         if (IsBox(previous_) && !IsGraphic(before_previous_)) score_ += kDetachedCost;
+        // Nor does a no-break space end a text.
+        if (previous_ == ClassSymbol(CharClass::NoBreakSpace)) score_ += kDetachedCost;
         QuoteBeforeBlank();
         EndLine();
         context_ = 0;

@@ -120,6 +120,8 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         // Mixed-case abbreviations; К is a no-break space in mac-cyrillic, Б a Macedonian letter.
         {"свободно 12 МиБ из 3 ГиБ, блок 64 КиБ", "CP1251", CodePage::Win1251},
         {"размер кэша в КиБ", "CP1251", CodePage::Win1251},
+        // cp866 а is a no-break space in windows-1251, which ends no text.
+        {"кеша", "CP866", CodePage::Cp866},
         // Ukrainian: і ї є ґ are koi8-u's, box drawing in koi8-r.
         {"Під час оновлення виникла помилка, її треба виправити.", "KOI8-U", CodePage::Koi8u},
         {"Ґанок є в кожній хаті", "KOI8-U", CodePage::Koi8u},
