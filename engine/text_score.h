@@ -21,33 +21,34 @@ inline constexpr Symbol kUpperBit = 0x40;
 inline constexpr Symbol kClassBase = 0x80;
 
 enum class CharClass : std::uint8_t {
-    Space,          // space, tab
-    LineEnd,        // LF, CR, VT, FF
-    SentenceEnd,    // . ! ?
-    AsciiPunct,     // ASCII punctuation and symbols
-    Digit,          // 0-9
-    Latin,          // a-z, A-Z
-    Opener,         // « „
-    Closer,         // » ”
-    Apostrophe,     // ’ (an apostrophe or a closing single quote)
-    SingleQuote,    // ‘ ‚
-    Quote,          // “ (opens in English, closes in Russian)
-    Dash,           // – — …
-    Mark,           // №
-    NoBreakSpace,   // U+00A0
-    Ukrainian,      // і ї є ґ and their capitals
-    OtherCyrillic,  // Serbian, Macedonian and the rest
-    LatinLetter,    // accented and other non-ASCII Latin letters
-    Sign,           // ©, ±, ¤, €, ™, ‰ and the like
-    Graphic,        // arrows, mathematical signs, vertical lines of box drawing
-    Box,            // box drawing with a horizontal arm, blocks and shades
-    C1,             // U+0080..U+009F
-    Control,        // C0 controls but the line ends and tab
-    Nul,            // U+0000
-    Other,          // any other script or symbol
-    Invalid,        // a byte the page leaves undefined, broken UTF-8 or UTF-16
+    Space,             // space, tab
+    LineEnd,           // LF, CR, VT, FF
+    SentenceEnd,       // . ! ?
+    AsciiPunct,        // ASCII punctuation and symbols
+    Digit,             // 0-9
+    Latin,             // a-z, A-Z
+    Opener,            // « „
+    Closer,            // » ”
+    Apostrophe,        // ’ (an apostrophe or a closing single quote)
+    SingleQuote,       // ‘ ‚
+    Quote,             // “ (opens in English, closes in Russian)
+    Dash,              // – — …
+    Mark,              // №
+    NoBreakSpace,      // U+00A0
+    Ukrainian,         // і ї є ґ
+    UkrainianCapital,  // І Ї Є Ґ
+    OtherCyrillic,     // Serbian, Macedonian and the rest
+    LatinLetter,       // accented and other non-ASCII Latin letters
+    Sign,              // ©, ±, ¤, €, ™, ‰ and the like
+    Graphic,           // arrows, mathematical signs, vertical lines of box drawing
+    Box,               // box drawing with a horizontal arm, blocks and shades
+    C1,                // U+0080..U+009F
+    Control,           // C0 controls but the line ends and tab
+    Nul,               // U+0000
+    Other,             // any other script or symbol
+    Invalid,           // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 25;
+inline constexpr int kCharClasses = 26;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -132,8 +133,9 @@ constexpr Symbol Classify(char32_t c) {
     if (c >= 0x410 && c <= 0x42F) return static_cast<Symbol>((c - 0x410 + 1) | kUpperBit);
     if (c == 0x451) return 33;
     if (c == 0x401) return 33 | kUpperBit;
-    if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x454 || c == 0x456 || c == 0x457 ||
-        c == 0x490 || c == 0x491)
+    if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x490)
+        return ClassSymbol(CharClass::UkrainianCapital);
+    if (c == 0x454 || c == 0x456 || c == 0x457 || c == 0x491)
         return ClassSymbol(CharClass::Ukrainian);
     if (c >= 0x400 && c <= 0x52F) return ClassSymbol(CharClass::OtherCyrillic);
     if (c <= 0x9F) return ClassSymbol(CharClass::C1);
@@ -179,8 +181,13 @@ class TextScorer {
         // Pieces side by side meet with arms of one kind (or none): "═╦═", "┐┌", not "╧╨╥".
         if (HasArms(previous_) && HasArms(s) && RightArm(previous_) != LeftArm(s))
             score_ += kDetachedCost;
+        // Nor does a Ukrainian capital stand after a lower-case letter, or a capital after a
+        // Ukrainian lower-case one ("возрастЄт", "жЇ"): Ukrainian shares Russian's words.
+        if (IsLowerLetter(previous_) && (s == ClassSymbol(CharClass::UkrainianCapital) ||
+                                         (previous_ == ClassSymbol(CharClass::Ukrainian) &&
+                                          IsRussianLetter(s) && (s & kUpperBit) != 0)))
+            score_ += kCapitalInsideCost;
         if (IsRussianLetter(s)) {
-            // ё scores as е, and what writing it costs.
             int letter = s & ~kUpperBit;
             if (letter == kYo) {
                 letter = kYe;
@@ -278,6 +285,7 @@ class TextScorer {
         -4 * kNat,   // Mark
         -4 * kNat,   // NoBreakSpace
         -6 * kNat,   // Ukrainian
+        -6 * kNat,   // UkrainianCapital
         -14 * kNat,  // OtherCyrillic: Serbian and Macedonian letters are no part of Russian
         -8 * kNat,   // LatinLetter
         -7 * kNat,   // Sign
@@ -305,7 +313,16 @@ class TextScorer {
     // Letters outside ASCII that are not Russian.
     static constexpr bool IsForeignLetter(Symbol s) {
         return s == ClassSymbol(CharClass::LatinLetter) ||
-               s == ClassSymbol(CharClass::OtherCyrillic) || s == ClassSymbol(CharClass::Ukrainian);
+               s == ClassSymbol(CharClass::OtherCyrillic) || IsUkrainian(s);
+    }
+    static constexpr bool IsUkrainian(Symbol s) {
+        return s == ClassSymbol(CharClass::Ukrainian) ||
+               s == ClassSymbol(CharClass::UkrainianCapital);
+    }
+    // A lower-case letter of Russian or Ukrainian.
+    static constexpr bool IsLowerLetter(Symbol s) {
+        return (IsRussianLetter(s) && (s & kUpperBit) == 0) ||
+               s == ClassSymbol(CharClass::Ukrainian);
     }
 
     static constexpr bool IsTypography(Symbol s) {

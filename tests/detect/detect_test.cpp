@@ -122,6 +122,10 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"размер кэша в КиБ", "CP1251", CodePage::Win1251},
         // cp866 а is a no-break space in windows-1251, which ends no text.
         {"кеша", "CP866", CodePage::Cp866},
+        // cp866 к п are Є Ї in windows-1251: a Ukrainian capital after a lower-case letter.
+        {"уп", "CP866", CodePage::Cp866},
+        {"шк", "CP866", CodePage::Cp866},
+        {"сп", "CP866", CodePage::Cp866},
         // Ukrainian: і ї є ґ are koi8-u's, box drawing in koi8-r.
         {"Під час оновлення виникла помилка, її треба виправити.", "KOI8-U", CodePage::Koi8u},
         {"Ґанок є в кожній хаті", "KOI8-U", CodePage::Koi8u},
