@@ -199,6 +199,8 @@ class TextScorer {
                 if (TouchesNoWord(previous_)) score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
+            if (length_ == 0) first_letter_ = letter;
+            repeated_ = repeated_ && letter == first_letter_;
             hash_ = (hash_ ^ static_cast<std::uint32_t>(letter)) * 16777619u;
             c1_ = c2_;
             c2_ = letter;
@@ -370,8 +372,14 @@ class TextScorer {
             word_ = std::max<std::int64_t>(
                 word_,
                 detect_model::kDictionaryLogP[static_cast<std::size_t>(it - hashes.begin())]);
+        // A field to fill in ("ДД", "ГГГГ").
+        if (repeated_ && length_ >= 2 && length_ <= detect_model::kRepeatedMaxLength)
+            word_ = std::max<std::int64_t>(word_,
+                                           detect_model::kRepeatedLetters +
+                                               detect_model::kTrigram[Index(0, 0, first_letter_)]);
         score_ += word_;
         word_ = 0;
+        repeated_ = true;
         hash_ = kHashStart;
         int pattern = 3;  // mixed
         if (uppers_ == 0)
@@ -400,6 +408,8 @@ class TextScorer {
     std::int64_t letters_ = 0;
     int c1_ = 0, c2_ = 0;
     int length_ = 0, uppers_ = 0;
+    int first_letter_ = 0;  // of the word in progress
+    bool repeated_ = true;  // whether all its letters are the first
     bool first_upper_ = false;
     int context_ = 0;  // of the next word's case: see detect_model::kCasePattern
     Symbol previous_ = ClassSymbol(CharClass::Space);

@@ -160,6 +160,24 @@ TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
     for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
 }
 
+// Fields to fill in, one letter repeated ("ДД.ММ.ГГГГ"), are no words of the language, and
+// box drawing or Ukrainian letters in other pages.
+TEST(Detect, FieldsOfRepeatedLetters) {
+    struct Case {
+        const char* text;
+        const char* iconv;
+        CodePage page;
+    };
+    const Case cases[] = {
+        {"ДД.ММ.ГГГГ", "CP1251", CodePage::Win1251},
+        {"ДД.ММ.ГГГГ", "CP866", CodePage::Cp866},
+        {"ГГГГ-ММ-ДД", "ISO-8859-5", CodePage::Iso8859_5},
+        {"дата: ДД.ММ.ГГ", "CP1251", CodePage::Win1251},
+        {"дата: ДД.ММ.ГГ", "MAC-CYRILLIC", CodePage::MacCyrillic},
+    };
+    for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
+}
+
 // Garbled text saved again in a page: the page it was saved in, with the garbling to repair.
 // (koi8-r read as windows-1251 and saved in it is plain koi8-r.)
 TEST(Detect, GarbledTextSavedAgainIsReadInThePageItWasSavedIn) {
