@@ -214,8 +214,11 @@ class TextScorer {
             if (length_ != 0) {
                 EndWord();
                 if (OtherAlphabet(s)) score_ += kMixedScriptCost;
-                // Nor does a sign or box drawing touch the word before it.
-                if (s == ClassSymbol(CharClass::Sign) || IsGraphic(s)) score_ += kDetachedCost;
+                // Nor does a sign or box drawing touch the word before it, nor № (which stands
+                // before its number).
+                if (s == ClassSymbol(CharClass::Sign) || IsGraphic(s) ||
+                    s == ClassSymbol(CharClass::Mark))
+                    score_ += kDetachedCost;
             }
             score_ += kClassCost[HasArms(s) ? static_cast<int>(CharClass::Box) : s - kClassBase];
             // Typography touches no letter of another alphabet either ("–Џ", "”ї").

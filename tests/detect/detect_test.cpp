@@ -120,6 +120,9 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         // Mixed-case abbreviations; К is a no-break space in mac-cyrillic, Б a Macedonian letter.
         {"свободно 12 МиБ из 3 ГиБ, блок 64 КиБ", "CP1251", CodePage::Win1251},
         {"размер кэша в КиБ", "CP1251", CodePage::Win1251},
+        // windows-1251 р is № in ISO-8859-5, which follows no letter.
+        {"ср", "CP1251", CodePage::Win1251},
+        {"вр", "CP1251", CodePage::Win1251},
         // cp866 а is a no-break space in windows-1251, which ends no text.
         {"кеша", "CP866", CodePage::Cp866},
         // cp866 к п are Є Ї in windows-1251: a Ukrainian capital after a lower-case letter.
