@@ -267,9 +267,11 @@ std::string_view GarblingPiece(std::string_view sample) {
     return sample.substr(0, end);
 }
 
-// The score of `piece` read as `page` and repaired where it is garbled.
-std::int64_t RepairedScore(std::string_view piece, CodePage page) {
+// The score of `piece` read as `page` and repaired where it is garbled; `non_ascii`: its
+// characters outside ASCII.
+std::int64_t RepairedScore(std::string_view piece, CodePage page, std::int64_t& non_ascii) {
     const std::u32string text = DecodeLossy(piece, page);
+    non_ascii = std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; });
     const RepairResult r = RepairText(text);
     std::int64_t score = ScoreText(text);
     // Each line repaired costs what was undone on it.
@@ -283,23 +285,27 @@ std::int64_t RepairedScore(std::string_view piece, CodePage page) {
 // Garbled text saved again ("1251 read as koi8-r", written in 1251) reads in no page as
 // Russian, and box drawing reads better than letters that make no words: the page is the one
 // whose reading, repaired, gives the best text.
-// `margin`: how far the reading of the plain winner, repaired, is behind.
+// `margin`: how far the reading of the plain winner, repaired, is behind; `text`: whether the
+// best reading, repaired, is text at all.
 const Candidate* PageOfGarbledText(std::string_view sample, std::span<const Candidate> candidates,
-                                   const Candidate* winner, std::int64_t& margin) {
+                                   const Candidate* winner, std::int64_t& margin, bool& text) {
     const std::string_view piece = GarblingPiece(sample);
     const Candidate* best = winner;
-    const std::int64_t winner_score = RepairedScore(piece, winner->page) + winner->prior;
-    std::int64_t best_score = winner_score;
+    std::int64_t non_ascii = 0;
+    const std::int64_t winner_score = RepairedScore(piece, winner->page, non_ascii) + winner->prior;
+    std::int64_t best_score = winner_score, best_non_ascii = non_ascii;
     for (const Candidate& c : candidates) {
         if (&c == winner || (c.decoder != Decoder::SingleByte && c.decoder != Decoder::Utf8))
             continue;
-        const std::int64_t score = RepairedScore(piece, c.page) + c.prior;
+        const std::int64_t score = RepairedScore(piece, c.page, non_ascii) + c.prior;
         if (score > best_score) {
             best_score = score;
+            best_non_ascii = non_ascii;
             best = &c;
         }
     }
     margin = best_score - winner_score;
+    text = best_score - best->prior >= kNotTextPerChar * best_non_ascii;
     return best;
 }
 
@@ -375,6 +381,9 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
         candidates.push_back(c);
     }
 
+    // The controls that make an input binary (above) are here the high bytes of UTF-16's
+    // Cyrillic that the pattern found: no reading but UTF-16's is text.
+    if (utf16 && stats.controls * 100 > stats.bytes) candidates.resize(1);
     if (utf16)
         for (Candidate& c : candidates) c.skip_ascii = false;
 
@@ -421,13 +430,16 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
     const Candidate* winner = &candidates.front();
     for (const Candidate& c : candidates)
         if (c.live && (!winner->live || c.Total() > winner->Total())) winner = &c;
-    if (winner->non_ascii != 0 && winner->scorer.Score() < kNotTextPerChar * winner->non_ascii)
-        return Unknown("not text");
+    // Garbled text may read as no text in any page until it is repaired.
+    const bool not_text =
+        winner->non_ascii != 0 && winner->scorer.Score() < kNotTextPerChar * winner->non_ascii;
     if ((winner->decoder == Decoder::SingleByte || winner->decoder == Decoder::Utf8) &&
         winner->non_ascii >= kGarbledMinChars &&
         winner->scorer.Score() < kGarbledPerChar * winner->non_ascii) {
         std::int64_t margin = 0;
-        const Candidate* repaired = PageOfGarbledText(head, candidates, winner, margin);
+        bool text = false;
+        const Candidate* repaired = PageOfGarbledText(head, candidates, winner, margin, text);
+        if (not_text && !text) return Unknown("not text");
         if (repaired != winner) {
             Detection d;
             d.kind = DetectKind::Page;
@@ -437,6 +449,8 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
                 (1.0 + std::exp(-static_cast<double>(margin) / (kConfidenceTemperature * kNat)))));
             return d;
         }
+    } else if (not_text) {
+        return Unknown("not text");
     }
     double others = 0;
     for (const Candidate& c : candidates)

@@ -21,38 +21,101 @@ inline constexpr Symbol kUpperBit = 0x40;
 inline constexpr Symbol kClassBase = 0x80;
 
 enum class CharClass : std::uint8_t {
-    Space,          // space, tab
-    LineEnd,        // LF, CR, VT, FF
-    SentenceEnd,    // . ! ?
-    AsciiPunct,     // ASCII punctuation and symbols
-    Digit,          // 0-9
-    Latin,          // a-z, A-Z
-    Opener,         // « „
-    Closer,         // » ”
-    Apostrophe,     // ’ (an apostrophe or a closing single quote)
-    SingleQuote,    // ‘ ‚
-    Quote,          // “ (opens in English, closes in Russian)
-    Dash,           // – — …
-    Mark,           // №
-    NoBreakSpace,   // U+00A0
-    Ukrainian,      // і ї є ґ and their capitals
-    OtherCyrillic,  // Serbian, Macedonian and the rest
-    LatinLetter,    // accented and other non-ASCII Latin letters
-    Sign,           // ©, ±, ¤, €, ™, ‰ and the like
-    Graphic,        // box drawing, blocks, arrows, mathematical signs
-    C1,             // U+0080..U+009F
-    Control,        // C0 controls but the line ends and tab
-    Nul,            // U+0000
-    Other,          // any other script or symbol
-    Invalid,        // a byte the page leaves undefined, broken UTF-8 or UTF-16
+    Space,             // space, tab
+    LineEnd,           // LF, CR, VT, FF
+    SentenceEnd,       // . ! ?
+    AsciiPunct,        // ASCII punctuation and symbols
+    Digit,             // 0-9
+    Latin,             // a-z, A-Z
+    Opener,            // « „
+    Closer,            // » ”
+    Apostrophe,        // ’ (an apostrophe or a closing single quote)
+    SingleQuote,       // ‘ ‚
+    Quote,             // “ (opens in English, closes in Russian)
+    Dash,              // – — …
+    Mark,              // №
+    NoBreakSpace,      // U+00A0
+    Ukrainian,         // і ї є ґ
+    UkrainianCapital,  // І Ї Є Ґ
+    OtherCyrillic,     // Serbian, Macedonian and the rest
+    LatinLetter,       // accented and other non-ASCII Latin letters
+    Sign,              // ©, ±, ¤, €, ™, ‰ and the like
+    Graphic,           // arrows, mathematical signs, vertical lines of box drawing
+    Box,               // box drawing with a horizontal arm, blocks and shades
+    C1,                // U+0080..U+009F
+    Control,           // C0 controls but the line ends and tab
+    Nul,               // U+0000
+    Other,             // any other script or symbol
+    Invalid,           // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 24;
+inline constexpr int kCharClasses = 26;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
 }
 constexpr bool IsRussianLetter(Symbol s) {
     return s < kClassBase && s != 0;
+}
+
+// The box drawing of the pages has its pieces' horizontal arms in the symbol: kBoxArms + 4 *
+// left + right, each none, single, double or (blocks and shades) a block.  Other pieces are
+// plain Box.
+inline constexpr Symbol kBoxArms = 0xC0;
+enum Arm : std::uint8_t { kNoArm, kSingleArm, kDoubleArm, kBlockSide };
+constexpr bool IsBox(Symbol s) {
+    return s == ClassSymbol(CharClass::Box) || (s >= kBoxArms && s < kBoxArms + 16);
+}
+constexpr bool HasArms(Symbol s) {
+    return s >= kBoxArms && s < kBoxArms + 16;
+}
+constexpr int LeftArm(Symbol s) {
+    return (s - kBoxArms) >> 2;
+}
+constexpr int RightArm(Symbol s) {
+    return (s - kBoxArms) & 3;
+}
+constexpr Symbol BoxSymbol(int left, int right) {
+    return static_cast<Symbol>(kBoxArms + 4 * left + right);
+}
+// The single-line and double-line pieces and the blocks; nullopt-like Box for the rest.
+constexpr Symbol BoxPiece(char32_t c) {
+    switch (c) {
+        case 0x2500:
+        case 0x252C:
+        case 0x2534:
+        case 0x253C:  // ─ ┬ ┴ ┼
+            return BoxSymbol(kSingleArm, kSingleArm);
+        case 0x250C:
+        case 0x2514:
+        case 0x251C:  // ┌ └ ├
+            return BoxSymbol(kNoArm, kSingleArm);
+        case 0x2510:
+        case 0x2518:
+        case 0x2524:  // ┐ ┘ ┤
+            return BoxSymbol(kSingleArm, kNoArm);
+        case 0x2550:  // ═
+            return BoxSymbol(kDoubleArm, kDoubleArm);
+        default:
+            break;
+    }
+    // ╒╓╔ ╕╖╗ ╘╙╚ ╛╜╝ ╞╟╠ ╡╢╣: threes of one side's arm, the middle one single.
+    if (c >= 0x2552 && c <= 0x2563) {
+        const int arm = (c - 0x2552) % 3 == 1 ? kSingleArm : kDoubleArm;
+        return (c - 0x2552) / 3 % 2 == 0 ? BoxSymbol(kNoArm, arm) : BoxSymbol(arm, kNoArm);
+    }
+    // ╤╥╦ ╧╨╩ ╪╫╬: both arms.
+    if (c >= 0x2564 && c <= 0x256C) {
+        const int arm = (c - 0x2564) % 3 == 1 ? kSingleArm : kDoubleArm;
+        return BoxSymbol(arm, arm);
+    }
+    if (c >= 0x2580 && c <= 0x259F) return BoxSymbol(kBlockSide, kBlockSide);
+    return ClassSymbol(CharClass::Box);
+}
+
+// Box drawing that has no horizontal arm: a column's rule stands alone between spaces.
+constexpr bool IsVerticalLine(char32_t c) {
+    return c == 0x2502 || c == 0x2503 || c == 0x2506 || c == 0x2507 || c == 0x250A || c == 0x250B ||
+           c == 0x254E || c == 0x254F || c == 0x2551 || (c >= 0x2575 && c <= 0x257F && c % 2 == 1);
 }
 
 constexpr Symbol Classify(char32_t c) {
@@ -70,8 +133,9 @@ constexpr Symbol Classify(char32_t c) {
     if (c >= 0x410 && c <= 0x42F) return static_cast<Symbol>((c - 0x410 + 1) | kUpperBit);
     if (c == 0x451) return 33;
     if (c == 0x401) return 33 | kUpperBit;
-    if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x454 || c == 0x456 || c == 0x457 ||
-        c == 0x490 || c == 0x491)
+    if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x490)
+        return ClassSymbol(CharClass::UkrainianCapital);
+    if (c == 0x454 || c == 0x456 || c == 0x457 || c == 0x491)
         return ClassSymbol(CharClass::Ukrainian);
     if (c >= 0x400 && c <= 0x52F) return ClassSymbol(CharClass::OtherCyrillic);
     if (c <= 0x9F) return ClassSymbol(CharClass::C1);
@@ -86,6 +150,7 @@ constexpr Symbol Classify(char32_t c) {
     if (c <= 0xBF || c == 0xD7 || c == 0xF7) return ClassSymbol(CharClass::Sign);
     if (c <= 0x24F) return ClassSymbol(CharClass::LatinLetter);
     if (c >= 0x2000 && c <= 0x218F) return ClassSymbol(CharClass::Sign);
+    if (c >= 0x2500 && c <= 0x259F && !IsVerticalLine(c)) return BoxPiece(c);
     if (c >= 0x2190 && c <= 0x25FF) return ClassSymbol(CharClass::Graphic);
     // Beyond the supplementary ideographs nothing is text.
     if (c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF) || c >= 0x30000)
@@ -109,8 +174,20 @@ constexpr SymbolTable MakeSymbolTable(const std::array<char32_t, 256>& unicode) 
 class TextScorer {
   public:
     void Feed(Symbol s) {
+        // A piece of box drawing with a horizontal arm, or a block, joins others of its kind:
+        // alone among text it is more likely a letter of another page.
+        if (IsBox(previous_) && !IsGraphic(before_previous_) && !IsGraphic(s))
+            score_ += kDetachedCost;
+        // Pieces side by side meet with arms of one kind (or none): "═╦═", "┐┌", not "╧╨╥".
+        if (HasArms(previous_) && HasArms(s) && RightArm(previous_) != LeftArm(s))
+            score_ += kDetachedCost;
+        // Nor does a Ukrainian capital stand after a lower-case letter, or a capital after a
+        // Ukrainian lower-case one ("возрастЄт", "жЇ"): Ukrainian shares Russian's words.
+        if (IsLowerLetter(previous_) && (s == ClassSymbol(CharClass::UkrainianCapital) ||
+                                         (previous_ == ClassSymbol(CharClass::Ukrainian) &&
+                                          IsRussianLetter(s) && (s & kUpperBit) != 0)))
+            score_ += kCapitalInsideCost;
         if (IsRussianLetter(s)) {
-            // ё scores as е, and what writing it costs.
             int letter = s & ~kUpperBit;
             if (letter == kYo) {
                 letter = kYe;
@@ -122,6 +199,8 @@ class TextScorer {
                 if (TouchesNoWord(previous_)) score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
+            if (length_ == 0) first_letter_ = letter;
+            repeated_ = repeated_ && letter == first_letter_;
             hash_ = (hash_ ^ static_cast<std::uint32_t>(letter)) * 16777619u;
             c1_ = c2_;
             c2_ = letter;
@@ -135,11 +214,13 @@ class TextScorer {
             if (length_ != 0) {
                 EndWord();
                 if (OtherAlphabet(s)) score_ += kMixedScriptCost;
-                // Nor does a sign or box drawing touch the word before it.
-                if (s == ClassSymbol(CharClass::Sign) || s == ClassSymbol(CharClass::Graphic))
+                // Nor does a sign or box drawing touch the word before it, nor № (which stands
+                // before its number).
+                if (s == ClassSymbol(CharClass::Sign) || IsGraphic(s) ||
+                    s == ClassSymbol(CharClass::Mark))
                     score_ += kDetachedCost;
             }
-            score_ += kClassCost[s - kClassBase];
+            score_ += kClassCost[HasArms(s) ? static_cast<int>(CharClass::Box) : s - kClassBase];
             // Typography touches no letter of another alphabet either ("–Џ", "”ї").
             if (IsForeignLetter(s) && TouchesNoWord(previous_)) score_ += kDetachedCost;
             // An opening quote does not stand before a space, a closing one not after a space;
@@ -172,6 +253,9 @@ class TextScorer {
     // Ends the word in progress: at the end of the text or of one sample of it.
     void Finish() {
         if (length_ != 0) EndWord();
+        if (IsBox(previous_) && !IsGraphic(before_previous_)) score_ += kDetachedCost;
+        // Nor does a no-break space end a text.
+        if (previous_ == ClassSymbol(CharClass::NoBreakSpace)) score_ += kDetachedCost;
         QuoteBeforeBlank();
         EndLine();
         context_ = 0;
@@ -206,10 +290,12 @@ class TextScorer {
         -4 * kNat,   // Mark
         -4 * kNat,   // NoBreakSpace
         -6 * kNat,   // Ukrainian
+        -6 * kNat,   // UkrainianCapital
         -14 * kNat,  // OtherCyrillic: Serbian and Macedonian letters are no part of Russian
         -8 * kNat,   // LatinLetter
         -7 * kNat,   // Sign
         -6 * kNat,   // Graphic
+        -6 * kNat,   // Box
         -12 * kNat,  // C1
         -9 * kNat,   // Control
         -14 * kNat,  // Nul
@@ -224,12 +310,24 @@ class TextScorer {
     static constexpr bool TouchesNoWord(Symbol s) {
         return s == ClassSymbol(CharClass::Dash) || s == ClassSymbol(CharClass::Closer) ||
                s == ClassSymbol(CharClass::Apostrophe) || s == ClassSymbol(CharClass::Sign) ||
-               s == ClassSymbol(CharClass::Graphic);
+               IsGraphic(s);
+    }
+    static constexpr bool IsGraphic(Symbol s) {
+        return s == ClassSymbol(CharClass::Graphic) || IsBox(s);
     }
     // Letters outside ASCII that are not Russian.
     static constexpr bool IsForeignLetter(Symbol s) {
         return s == ClassSymbol(CharClass::LatinLetter) ||
-               s == ClassSymbol(CharClass::OtherCyrillic) || s == ClassSymbol(CharClass::Ukrainian);
+               s == ClassSymbol(CharClass::OtherCyrillic) || IsUkrainian(s);
+    }
+    static constexpr bool IsUkrainian(Symbol s) {
+        return s == ClassSymbol(CharClass::Ukrainian) ||
+               s == ClassSymbol(CharClass::UkrainianCapital);
+    }
+    // A lower-case letter of Russian or Ukrainian.
+    static constexpr bool IsLowerLetter(Symbol s) {
+        return (IsRussianLetter(s) && (s & kUpperBit) == 0) ||
+               s == ClassSymbol(CharClass::Ukrainian);
     }
 
     static constexpr bool IsTypography(Symbol s) {
@@ -277,8 +375,14 @@ class TextScorer {
             word_ = std::max<std::int64_t>(
                 word_,
                 detect_model::kDictionaryLogP[static_cast<std::size_t>(it - hashes.begin())]);
+        // A field to fill in ("ДД", "ГГГГ").
+        if (repeated_ && length_ >= 2 && length_ <= detect_model::kRepeatedMaxLength)
+            word_ = std::max<std::int64_t>(word_,
+                                           detect_model::kRepeatedLetters +
+                                               detect_model::kTrigram[Index(0, 0, first_letter_)]);
         score_ += word_;
         word_ = 0;
+        repeated_ = true;
         hash_ = kHashStart;
         int pattern = 3;  // mixed
         if (uppers_ == 0)
@@ -307,6 +411,8 @@ class TextScorer {
     std::int64_t letters_ = 0;
     int c1_ = 0, c2_ = 0;
     int length_ = 0, uppers_ = 0;
+    int first_letter_ = 0;  // of the word in progress
+    bool repeated_ = true;  // whether all its letters are the first
     bool first_upper_ = false;
     int context_ = 0;  // of the next word's case: see detect_model::kCasePattern
     Symbol previous_ = ClassSymbol(CharClass::Space);

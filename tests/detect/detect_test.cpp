@@ -120,9 +120,63 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         // Mixed-case abbreviations; К is a no-break space in mac-cyrillic, Б a Macedonian letter.
         {"свободно 12 МиБ из 3 ГиБ, блок 64 КиБ", "CP1251", CodePage::Win1251},
         {"размер кэша в КиБ", "CP1251", CodePage::Win1251},
+        // windows-1251 р is № in ISO-8859-5, which follows no letter.
+        {"ср", "CP1251", CodePage::Win1251},
+        {"вр", "CP1251", CodePage::Win1251},
+        // cp866 а is a no-break space in windows-1251, which ends no text.
+        {"кеша", "CP866", CodePage::Cp866},
+        // cp866 к п are Є Ї in windows-1251: a Ukrainian capital after a lower-case letter.
+        {"уп", "CP866", CodePage::Cp866},
+        {"шк", "CP866", CodePage::Cp866},
+        {"сп", "CP866", CodePage::Cp866},
         // Ukrainian: і ї є ґ are koi8-u's, box drawing in koi8-r.
         {"Під час оновлення виникла помилка, її треба виправити.", "KOI8-U", CodePage::Koi8u},
         {"Ґанок є в кожній хаті", "KOI8-U", CodePage::Koi8u},
+    };
+    for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
+}
+
+// A capital standing alone in ASCII (a placeholder, a class name) is a lone piece of box drawing
+// or a block in another page, and koi8-r's lower case is box drawing in cp866 whose pieces do not
+// meet: pieces join others of their kind with arms alike, and tables of them stay cp866.
+TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
+    struct Case {
+        const char* text;
+        const char* iconv;
+        CodePage page;
+    };
+    const Case cases[] = {
+        {"(Д)", "CP1251", CodePage::Win1251},    // ─ in cp866
+        {"--size=Р", "CP866", CodePage::Cp866},  // ░ in koi8-r
+        {"Н", "CP866", CodePage::Cp866},         // █ in koi8-r
+        {"млн", "KOI8-R", CodePage::Koi8r},      // ═╠╬ in cp866
+        {"млрд", "KOI8-R", CodePage::Koi8r},
+        {"шт", "KOI8-R", CodePage::Koi8r},
+        {"пк", "KOI8-R", CodePage::Koi8r},
+        {"┌──────┐\n│ Имя  │\n└──────┘\n", "CP866", CodePage::Cp866},
+        {"╔═╤═╗\n║ а│б ║\n╟─┼─╢\n╚═╧═╝\n", "CP866", CodePage::Cp866},
+        {"═══ Меню ═══", "CP866", CodePage::Cp866},
+        {"├── файл", "CP866", CodePage::Cp866},
+        {"Итог: ████░░ 60%", "CP866", CodePage::Cp866},
+        {"║ Итог ║", "CP866", CodePage::Cp866},
+    };
+    for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
+}
+
+// Fields to fill in, one letter repeated ("ДД.ММ.ГГГГ"), are no words of the language, and
+// box drawing or Ukrainian letters in other pages.
+TEST(Detect, FieldsOfRepeatedLetters) {
+    struct Case {
+        const char* text;
+        const char* iconv;
+        CodePage page;
+    };
+    const Case cases[] = {
+        {"ДД.ММ.ГГГГ", "CP1251", CodePage::Win1251},
+        {"ДД.ММ.ГГГГ", "CP866", CodePage::Cp866},
+        {"ГГГГ-ММ-ДД", "ISO-8859-5", CodePage::Iso8859_5},
+        {"дата: ДД.ММ.ГГ", "CP1251", CodePage::Win1251},
+        {"дата: ДД.ММ.ГГ", "MAC-CYRILLIC", CodePage::MacCyrillic},
     };
     for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
 }
@@ -164,6 +218,10 @@ TEST(Detect, ByteOrderMarks) {
         {"\xFE\xFF" + In(text, "UTF-16BE"), CodePage::Utf16},
         {In(text, "UTF-16LE"), CodePage::Utf16le},
         {In(text, "UTF-16BE"), CodePage::Utf16be},
+        // A word or a letter: its high bytes 0x04 are no controls of ASCII text.
+        {In("ю", "UTF-16LE"), CodePage::Utf16le},
+        {In("хм", "UTF-16LE"), CodePage::Utf16le},
+        {In("шкаф", "UTF-16BE"), CodePage::Utf16be},
         // English in UTF-16 is half zero bytes, which is no binary.
         {In("plain English text", "UTF-16LE"), CodePage::Utf16le},
         {"\xFF\xFE" + In("x", "UTF-16LE"), CodePage::Utf16},
