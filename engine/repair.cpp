@@ -331,6 +331,22 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
     return std::move(search.Best());
 }
 
+// Calls `f(line, ending)` for each line of `text` (the ending: LF, CR LF, or nothing at the
+// end) while it returns true; returns whether it always did.
+template <class F>
+bool ForEachLine(std::u32string_view text, F&& f) {
+    while (!text.empty()) {
+        std::size_t end = text.find(U'\n');
+        end = end == std::u32string_view::npos ? text.size() : end;
+        std::size_t body = end;
+        if (body > 0 && text[body - 1] == U'\r') --body;
+        const std::size_t next = end < text.size() ? end + 1 : end;
+        if (!f(text.substr(0, body), text.substr(body, next - body))) return false;
+        text.remove_prefix(next);
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string_view CharsetName(Charset charset) {
@@ -422,20 +438,14 @@ RepairResult RepairText(std::u32string_view text) {
     RepairResult result;
     result.text.reserve(text.size());
     std::u32string repaired;
-    while (!text.empty()) {
-        std::size_t end = text.find(U'\n');
-        end = end == std::u32string_view::npos ? text.size() : end;
-        std::size_t body = end;
-        if (body > 0 && text[body - 1] == U'\r') --body;
-        const std::u32string_view line = text.substr(0, body);
+    ForEachLine(text, [&](std::u32string_view line, std::u32string_view ending) {
         if (repairer.Repair(line, repaired))
             result.text += repaired;
         else
             result.text += line;
-        const std::size_t next = end < text.size() ? end + 1 : end;
-        result.text += text.substr(body, next - body);
-        text.remove_prefix(next);
-    }
+        result.text += ending;
+        return true;
+    });
     result.undone = repairer.Undone();
     result.lines = repairer.lines();
     result.lines_repaired = repairer.lines_repaired();
@@ -448,18 +458,10 @@ namespace {
 // Whether every line of `text` is ASCII or reads as clean Russian: then nothing is garbled, and
 // the search (and the encoders it is built on) is not needed.
 bool AllLinesClean(std::u32string_view text) {
-    while (!text.empty()) {
-        std::size_t end = text.find(U'\n');
-        end = end == std::u32string_view::npos ? text.size() : end;
-        std::size_t body = end;
-        if (body > 0 && text[body - 1] == U'\r') --body;
-        const std::u32string_view line = text.substr(0, body);
-        if (!std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; }) &&
-            !ScoreLine(line).LooksClean())
-            return false;
-        text.remove_prefix(end < text.size() ? end + 1 : end);
-    }
-    return true;
+    return ForEachLine(text, [](std::u32string_view line, std::u32string_view) {
+        return std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; }) ||
+               ScoreLine(line).LooksClean();
+    });
 }
 
 }  // namespace
