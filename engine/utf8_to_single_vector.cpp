@@ -195,6 +195,10 @@ PEREKOD_BLOCK_TARGET inline bool Block(Kernel& k, __m256i v, __m256i before, byt
     return true;
 }
 
+// How far ahead of the loop its input is fetched into the cache: the hardware prefetcher
+// alone leaves it waiting on memory for a long text.
+constexpr std::size_t kPrefetch = 4096;
+
 }  // namespace
 
 // The input goes in blocks of 32 bytes, at a step of 32; a character that a block cuts is
@@ -227,6 +231,7 @@ __attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector3
     }
     std::size_t i = 32;
     for (; i + 32 <= n; i += 32) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + kPrefetch), _MM_HINT_T0);
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
         if (!Block(k, v, before, o, stop)) {
