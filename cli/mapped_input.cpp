@@ -1,5 +1,6 @@
 #include "cli/mapped_input.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 
@@ -14,10 +15,10 @@ namespace {
 class Window {
   public:
     Window(int fd, off_t offset, std::size_t size)
-        : size_(size), base_(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, offset)) {
-        if (ok())
-            ::madvise(base_, size, MADV_WILLNEED);  // read ahead, without faulting each page in
-    }
+        // Mapped whole at once: a fault for each 64 KiB that the converter reaches costs it
+        // more than the one walk over the window.
+        : size_(size),
+          base_(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, offset)) {}
     ~Window() {
         if (ok()) ::munmap(base_, size_);
     }
@@ -39,6 +40,10 @@ bool FeedMapped(int fd, ByteSink& sink) {
     const auto size = static_cast<std::size_t>(st.st_size);
     for (std::size_t at = 0; at < size; at += kMapWindow) {
         const std::size_t n = std::min(kMapWindow, size - at);
+        // The next window is read ahead while this one is converted.
+        if (at + n < size)
+            ::posix_fadvise(fd, static_cast<off_t>(at + n), static_cast<off_t>(kMapWindow),
+                            POSIX_FADV_WILLNEED);
         Window window(fd, static_cast<off_t>(at), n);
         if (!window.ok()) {
             if (at == 0) return false;

@@ -44,10 +44,31 @@ __attribute__((target("avx2,popcnt"))) std::uint64_t CountLineEndsAvx2(const byt
     }
     return ends + CountLineEndsScalar(p + i, n - i, i > 0 ? p[i - 1] == '\r' : after_cr);
 }
+
+// As the AVX2 loop, 64 bytes at a time.  It goes with the other AVX-512 loops (the same
+// processors, the same switch), though it needs only AVX-512 BW.
+__attribute__((target("avx512f,avx512bw,popcnt"))) std::uint64_t CountLineEndsAvx512(
+    const byte* p, std::size_t n, bool after_cr) {
+    const __m512i lf = _mm512_set1_epi8('\n');
+    const __m512i cr = _mm512_set1_epi8('\r');
+    std::uint64_t ends = 0;
+    std::uint64_t carry = after_cr ? 1u : 0u;
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        const __m512i v = _mm512_loadu_si512(p + i);
+        const std::uint64_t lfs = _mm512_cmpeq_epi8_mask(v, lf);
+        const std::uint64_t crs = _mm512_cmpeq_epi8_mask(v, cr);
+        ends += static_cast<std::uint64_t>(_mm_popcnt_u64(crs)) +
+                static_cast<std::uint64_t>(_mm_popcnt_u64(lfs & ~((crs << 1) | carry)));
+        carry = crs >> 63;
+    }
+    return ends + CountLineEndsAvx2(p + i, n - i, i > 0 ? p[i - 1] == '\r' : after_cr);
+}
 #endif
 
 std::uint64_t CountLineEnds(const byte* p, std::size_t n, bool after_cr) {
 #ifdef PEREKOD_HAVE_X86_KERNELS
+    if (HasAvx512Vbmi2()) return CountLineEndsAvx512(p, n, after_cr);
     const bool avx2 = HasAvx2();
     if (avx2) return CountLineEndsAvx2(p, n, after_cr);
 #endif

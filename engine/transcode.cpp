@@ -613,7 +613,7 @@ std::size_t Transcoder::Utf8ToSingle(const byte* p, std::size_t n) {
         bool stopped = false;
         while (i < m) {
             if (vector_ && i + 32 <= m) {
-                i += Utf8ToSingleVector32(utf8_lookup_, s + i, m - i, o);
+                i += Utf8ToSingleVector(utf8_lookup_, s + i, m - i, o);
                 if (i >= m) break;
             }
             // One character that the vector loop leaves (or one of the last 32 bytes).

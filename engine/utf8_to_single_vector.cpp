@@ -1,5 +1,7 @@
 #include "engine/utf8_to_single_vector.h"
 
+#include "engine/cpu.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #define PEREKOD_HAVE_X86_KERNELS 1
@@ -195,7 +197,9 @@ PEREKOD_BLOCK_TARGET inline bool Block(Kernel& k, __m256i v, __m256i before, byt
     return true;
 }
 
-}  // namespace
+// How far ahead of the loop its input is fetched into the cache: the hardware prefetcher
+// alone leaves it waiting on memory for a long text.
+constexpr std::size_t kPrefetch = 4096;
 
 // The input goes in blocks of 32 bytes, at a step of 32; a character that a block cuts is
 // finished by the next one, which looks at the bytes before it.  A block:
@@ -207,7 +211,7 @@ PEREKOD_BLOCK_TARGET inline bool Block(Kernel& k, __m256i v, __m256i before, byt
 //  - a character without a byte (0 from the table) is a stop too.
 // The bytes of the characters that end in the block are packed (leads and middles dropped)
 // and written.  At a stop the loop writes what comes before the character it is in, and ends.
-__attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector32(
+__attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleAvx2(
     const Utf8ToSingleLookup& lookup, const byte* p, std::size_t n, byte*& out) {
     if (n < 32) return 0;
     Kernel k;
@@ -227,6 +231,7 @@ __attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector3
     }
     std::size_t i = 32;
     for (; i + 32 <= n; i += 32) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + kPrefetch), _MM_HINT_T0);
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
         const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
         if (!Block(k, v, before, o, stop)) {
@@ -241,9 +246,130 @@ __attribute__((target("avx2,bmi,lzcnt,popcnt"))) std::size_t Utf8ToSingleVector3
 
 #undef PEREKOD_BLOCK_TARGET
 
+#define PEREKOD_AVX512 \
+    __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vbmi2,bmi,lzcnt,popcnt")))
+
+// The loop of 64 as the one of 32, with the lookups in all 128 (or 64) table bytes at once and
+// the bytes that stay compressed in one step.
+struct Kernel64 {
+    __m512i main_low, main_high, latin;
+    __m512i d0, d1, c2, e2, b80, below_c0, sixteen, a0, xe0, xb0;
+    std::uint64_t lead_in = 0, middle_in = 0;  // as Kernel's
+};
+
+static_assert(sizeof(Utf8ToSingleLookup::main) == 128 && sizeof(Utf8ToSingleLookup::latin) == 64,
+              "the rows of a table lie one after another");
+
+PEREKOD_AVX512 inline void Compress(__m512i v, std::uint64_t keep, byte*& o) {
+    _mm512_storeu_si512(o, _mm512_maskz_compress_epi8(keep, v));
+    o += _mm_popcnt_u64(keep);
+}
+
+// As Block, for 64 bytes.
+PEREKOD_AVX512 inline bool Block64(Kernel64& k, __m512i v, __m512i before, byte*& o, int& stop) {
+    const std::uint64_t high = _mm512_movepi8_mask(v);
+    if (__builtin_expect((high | k.lead_in | k.middle_in) == 0, 0)) {
+        _mm512_storeu_si512(o, v);
+        o += 64;
+        return true;
+    }
+    const std::uint64_t after_d1 = _mm512_cmpeq_epi8_mask(before, k.d1);
+    const std::uint64_t after_80 = _mm512_cmpeq_epi8_mask(before, k.b80);
+    const std::uint64_t after_c2 = _mm512_cmpeq_epi8_mask(before, k.c2);
+    const std::uint64_t last2 = _mm512_cmpeq_epi8_mask(before, k.d0) | after_d1 | after_c2;
+    const std::uint64_t middles = _mm512_cmpeq_epi8_mask(before, k.e2);
+    const std::uint64_t last3 = (middles << 1) | k.middle_in;
+    const std::uint64_t conts = _mm512_cmplt_epi8_mask(v, k.below_c0);
+    const std::uint64_t expect = last2 | middles | last3;
+    const std::uint64_t leads = high ^ conts;
+    const std::uint64_t taken = (last2 | middles) >> 1;
+    const std::uint64_t thirds = _mm512_cmplt_epi8_mask(_mm512_sub_epi8(v, k.sixteen), k.a0);
+    const std::uint64_t lead_refused = k.lead_in & ~(last2 | middles) & 1;
+    std::uint64_t stops = (conts ^ expect) | (leads & ~taken & 0x7FFFFFFFFFFFFFFFu) | lead_refused |
+                          (last3 & ~(after_80 & thirds));
+
+    const __m512i offset =
+        _mm512_mask_mov_epi8(_mm512_mask_mov_epi8(k.b80, after_d1, k.xe0), after_80, k.xb0);
+    const __m512i index = _mm512_add_epi8(v, offset);
+    __m512i mapped =
+        _mm512_maskz_permutex2var_epi8(~_mm512_movepi8_mask(index), k.main_low, index, k.main_high);
+    if (__builtin_expect(after_c2 != 0, 0))
+        mapped = _mm512_mask_permutexvar_epi8(mapped, after_c2, v, k.latin);
+    const std::uint64_t ends = last2 | last3;
+    stops |= _mm512_testn_epi8_mask(mapped, mapped) & ends;
+    const std::uint64_t keep = ~high | ends;
+    const __m512i bytes = _mm512_mask_blend_epi8(high, v, mapped);
+    if (__builtin_expect(stops != 0, 0)) {
+        const auto first = static_cast<unsigned>(__builtin_ctzll(stops));
+        const std::uint64_t starts = ~expect & ((std::uint64_t{2} << first) - 1);
+        int at = starts != 0 ? 63 - __builtin_clzll(starts) : k.middle_in != 0 ? -2 : -1;
+        if (lead_refused != 0) at = -1;
+        if (at > 0) Compress(bytes, keep & ((std::uint64_t{1} << at) - 1), o);
+        stop = at;
+        return false;
+    }
+    Compress(bytes, keep, o);
+    k.lead_in = leads >> 63;
+    k.middle_in = middles >> 63;
+    return true;
+}
+
+// Blocks of 64 while there are; sets `stopped` where a stop ended them.
+PEREKOD_AVX512 std::size_t Utf8ToSingleAvx512(const Utf8ToSingleLookup& lookup, const byte* p,
+                                              std::size_t n, byte*& out, bool& stopped) {
+    stopped = false;
+    if (n < 64) return 0;
+    Kernel64 k;
+    k.main_low = _mm512_loadu_si512(lookup.main.data());
+    k.main_high = _mm512_loadu_si512(lookup.main.data() + 4);
+    k.latin = _mm512_loadu_si512(lookup.latin.data());
+    k.d0 = _mm512_set1_epi8(static_cast<char>(0xD0)),
+    k.d1 = _mm512_set1_epi8(static_cast<char>(0xD1));
+    k.c2 = _mm512_set1_epi8(static_cast<char>(0xC2)),
+    k.e2 = _mm512_set1_epi8(static_cast<char>(0xE2));
+    k.b80 = _mm512_set1_epi8(static_cast<char>(0x80));
+    k.below_c0 = _mm512_set1_epi8(static_cast<char>(0xC0));  // signed: 80..BF are less
+    k.sixteen = _mm512_set1_epi8(16), k.a0 = _mm512_set1_epi8(static_cast<char>(0xA0));
+    k.xe0 = _mm512_set1_epi8(static_cast<char>(0xE0)),
+    k.xb0 = _mm512_set1_epi8(static_cast<char>(0xB0));
+    byte* o = out;
+    int stop = 0;
+    // The first block has no bytes before it: its own, one place on.
+    const __m512i first = _mm512_loadu_si512(p);
+    if (!Block64(k, first, _mm512_maskz_expand_epi8(~std::uint64_t{1}, first), o, stop)) {
+        out = o;
+        stopped = true;
+        return static_cast<std::size_t>(stop);
+    }
+    std::size_t i = 64;
+    for (; i + 64 <= n; i += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(p + i + kPrefetch), _MM_HINT_T0);
+        const __m512i v = _mm512_loadu_si512(p + i);
+        const __m512i before = _mm512_loadu_si512(p + i - 1);
+        if (!Block64(k, v, before, o, stop)) {
+            out = o;
+            stopped = true;
+            return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(i) + stop);
+        }
+    }
+    out = o;
+    return i - (k.middle_in != 0 ? 2 : k.lead_in);
+}
+
+#undef PEREKOD_AVX512
+
+}  // namespace
+
+std::size_t Utf8ToSingleVector(const Utf8ToSingleLookup& lookup, const byte* p, std::size_t n,
+                               byte*& out) {
+    bool stopped = false;
+    const std::size_t i = HasAvx512Vbmi2() ? Utf8ToSingleAvx512(lookup, p, n, out, stopped) : 0;
+    return stopped ? i : i + Utf8ToSingleAvx2(lookup, p + i, n - i, out);
+}
+
 #else
 
-std::size_t Utf8ToSingleVector32(const Utf8ToSingleLookup&, const byte*, std::size_t, byte*&) {
+std::size_t Utf8ToSingleVector(const Utf8ToSingleLookup&, const byte*, std::size_t, byte*&) {
     return 0;
 }
 

@@ -1,5 +1,6 @@
-// The vector loop (AVX2) of UTF-8 to a single-byte page, 32 bytes at a time.  It converts
-// what it can and leaves the rest to the scalar loop that calls it.
+// The vector loops of UTF-8 to a single-byte page, 64 bytes at a time with AVX-512 (VBMI2),
+// else 32 with AVX2.  They convert what they can and leave the rest to the scalar loop that
+// calls them.
 #pragma once
 
 #include <array>
@@ -22,11 +23,12 @@ struct Utf8ToSingleLookup {
 };
 Utf8ToSingleLookup MakeUtf8ToSingleLookup(const ReverseTable& reverse);
 
-// UTF-8 to a single-byte page, 32 bytes at a time, while the text is ASCII and characters
-// that `lookup` holds with a byte in the page.  Stops at the first other character (at its
+// UTF-8 to a single-byte page, in blocks of 64 where the processor has AVX-512 and of 32 after
+// them (and else), while the text is ASCII and characters that `lookup` holds with a byte in
+// the page.  Stops at the first other character (at its
 // first byte), at a character cut by the end of the input, and before the last 32 bytes;
 // returns how many bytes it took.  Writes at `out` (room for n + 32) and moves it on.
-std::size_t Utf8ToSingleVector32(const Utf8ToSingleLookup& lookup, const byte* p, std::size_t n,
-                                 byte*& out);
+std::size_t Utf8ToSingleVector(const Utf8ToSingleLookup& lookup, const byte* p, std::size_t n,
+                               byte*& out);
 
 }  // namespace perekod

@@ -1,7 +1,9 @@
-// UTF-8 into every single-byte page against glibc's iconv(3), aimed at the vector loop: it
-// takes 32 bytes at a time, finishes in the next block a character that a block cuts, and
-// must stop at exactly the character that needs a decision (invalid, cut short, or without
-// a byte in the page), wherever that lies in or across its blocks.
+// UTF-8 into every single-byte page against glibc's iconv(3), aimed at the vector loops: they
+// take 64 bytes at a time (AVX-512) and 32 after them (AVX2, and all of it with
+// PEREKOD_NO_AVX512, as CMakeLists.txt runs these once more), finish in the next block a
+// character that a block cuts, and must stop at exactly the character that needs a decision
+// (invalid, cut short, or without a byte in the page), wherever that lies in or across their
+// blocks.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -148,10 +150,11 @@ std::string ReplacedByIconv(const std::string& before, const Intruder& intruder,
 TEST(Utf8ToSingle, AnIntruderAtEveryOffsetOfThreeBlocksStopsWhereIconvDoes) {
     std::mt19937 rng(2024);
     for (CodePage to : SingleBytePages()) {
-        const std::string prose = Prose(rng, 120, to);
-        // Character boundaries of the prose, over the first three blocks and a little more.
+        const std::string prose = Prose(rng, 240, to);
+        // Character boundaries of the prose, over the first three blocks of 64 and a little
+        // more (and so the blocks of 32 that follow a block of 64).
         std::vector<std::size_t> starts;
-        for (std::size_t k = 0; k < prose.size() && k < 3 * 32 + 8; ++k)
+        for (std::size_t k = 0; k < prose.size() && k < 3 * 64 + 8; ++k)
             if ((static_cast<unsigned char>(prose[k]) & 0xC0) != 0x80) starts.push_back(k);
         for (const Intruder& intruder : Intruders()) {
             for (std::size_t at : starts) {
@@ -176,7 +179,8 @@ TEST(Utf8ToSingle, AnIntruderAtTheEndOfTheInputIsLeftToTheCarry) {
                 SCOPED_TRACE(std::string(CanonicalName(to)) + ", " + intruder.name + ", first " +
                              std::to_string(cut) + " bytes");
                 const std::string input = prose + intruder.bytes.substr(0, cut);
-                for (std::size_t chunk : {std::size_t{33}, std::size_t{64}, SIZE_MAX})
+                for (std::size_t chunk :
+                     {std::size_t{33}, std::size_t{64}, std::size_t{97}, SIZE_MAX})
                     ExpectStopsAsIconv(input, to, chunk);
             }
         }
@@ -190,7 +194,7 @@ TEST(Utf8ToSingle, ReadsCutAtEveryPositionKeepTheCharactersWhole) {
         const std::string input = Prose(rng, 200, to);
         const std::optional<std::string> want = testing::Iconv(input, "UTF-8", IconvName(to));
         ASSERT_TRUE(want.has_value());
-        for (std::size_t chunk = 1; chunk <= 100; ++chunk) {
+        for (std::size_t chunk = 1; chunk <= 200; ++chunk) {
             const testing::Transcoded got =
                 testing::Transcode(input, testing::Pair(CodePage::Utf8, to), chunk);
             EXPECT_EQ(got.error, std::nullopt) << chunk;
