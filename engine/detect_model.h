@@ -33,7 +33,7 @@ inline constexpr int kFilterBits = 18;
 extern const std::array<std::uint64_t, (1u << kFilterBits) / 64> kDictionaryFilter;
 // A word of one letter written 2 to kRepeatedMaxLength times (a field to fill in: "ДД", "ГГГГ")
 // scores at least kRepeatedLetters plus its letter's log P(c | boundary, boundary).
-inline constexpr int kRepeatedMaxLength = 4;
+inline constexpr int kRepeatedMaxLength = 8;
 inline constexpr int kRepeatedLetters = -639;
 // The forms of hunspell-ru's words of up to kKnownMaxLength letters, as a bit filter: a word
 // is taken when the kKnownProbes bits of its hash (see detect_model::KnownProbe) are all set.

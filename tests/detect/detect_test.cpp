@@ -177,6 +177,12 @@ TEST(Detect, FieldsOfRepeatedLetters) {
         {"ГГГГ-ММ-ДД", "ISO-8859-5", CodePage::Iso8859_5},
         {"дата: ДД.ММ.ГГ", "CP1251", CodePage::Win1251},
         {"дата: ДД.ММ.ГГ", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // Longer fields: a number's digits, up to a 32-bit one's eight in hexadecimal.
+        {"код ННННННН", "KOI8-R", CodePage::Koi8r},
+        {"код ННННННН", "CP866", CodePage::Cp866},
+        {"код ННННННН", "ISO-8859-5", CodePage::Iso8859_5},
+        {"шаблон ГГГГГГ", "CP1251", CodePage::Win1251},
+        {"номер НННННН (6 цифр) и код ННННН", "KOI8-R", CodePage::Koi8r},
     };
     for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
 }
