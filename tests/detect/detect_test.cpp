@@ -113,6 +113,10 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         // mac-cyrillic я and ё are Я and Ю in windows-1251: a capital inside a word.
         {"ошибка чтения, повторите попытку позже", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"счётчик сброшен", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // mac-cyrillic В С У before a word of nine letters, a form of hunspell-ru's words.
+        {"Выделение", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Сравнение", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Указывает", "MAC-CYRILLIC", CodePage::MacCyrillic},
         // windows-1251 я is ¤ in mac-cyrillic; З И С Т are « » — “.
         {"Проверка завершена, версия актуальная", "CP1251", CodePage::Win1251},
         {"Запуск службы Интернета", "CP1251", CodePage::Win1251},
