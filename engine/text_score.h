@@ -181,6 +181,14 @@ class TextScorer {
         // Pieces side by side meet with arms of one kind (or none): "═╦═", "┐┌", not "╧╨╥".
         if (HasArms(previous_) && HasArms(s) && RightArm(previous_) != LeftArm(s))
             score_ += kDetachedCost;
+        // A piece's side without a line's arm (none, or a block's) joins nothing: no letter or
+        // digit stands flush against it ("╜N", "т╓", "чч▄▄"), as the arms of a heading's rule
+        // do ("══Итог══").
+        if ((HasArms(previous_) && RightArm(previous_) != kSingleArm &&
+             RightArm(previous_) != kDoubleArm && IsWordChar(s)) ||
+            (HasArms(s) && LeftArm(s) != kSingleArm && LeftArm(s) != kDoubleArm &&
+             IsWordChar(previous_)))
+            score_ += kDetachedCost;
         // Nor does a Ukrainian capital stand after a lower-case letter, or a capital after a
         // Ukrainian lower-case one ("возрастЄт", "жЇ"): Ukrainian shares Russian's words.
         if (IsLowerLetter(previous_) && (s == ClassSymbol(CharClass::UkrainianCapital) ||
@@ -319,6 +327,11 @@ class TextScorer {
     static constexpr bool IsForeignLetter(Symbol s) {
         return s == ClassSymbol(CharClass::LatinLetter) ||
                s == ClassSymbol(CharClass::OtherCyrillic) || IsUkrainian(s);
+    }
+    // A letter of any alphabet, or a digit.
+    static constexpr bool IsWordChar(Symbol s) {
+        return IsRussianLetter(s) || s == ClassSymbol(CharClass::Latin) ||
+               s == ClassSymbol(CharClass::Digit) || IsForeignLetter(s);
     }
     static constexpr bool IsUkrainian(Symbol s) {
         return s == ClassSymbol(CharClass::Ukrainian) ||

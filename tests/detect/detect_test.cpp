@@ -142,7 +142,8 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
 
 // A capital standing alone in ASCII (a placeholder, a class name) is a lone piece of box drawing
 // or a block in another page, and koi8-r's lower case is box drawing in cp866 whose pieces do not
-// meet: pieces join others of their kind with arms alike, and tables of them stay cp866.
+// meet: pieces join others of their kind with arms alike, and tables of them stay cp866.  A letter
+// stands flush only against a piece's arm.
 TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
     struct Case {
         const char* text;
@@ -157,6 +158,9 @@ TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
         {"млрд", "KOI8-R", CodePage::Koi8r},
         {"шт", "KOI8-R", CodePage::Koi8r},
         {"пк", "KOI8-R", CodePage::Koi8r},
+        {"Тл", "KOI8-R", CodePage::Koi8r},  // Ї╠ in cp866
+        {"══Итог══", "CP866", CodePage::Cp866},
+        {"└─Документы", "CP866", CodePage::Cp866},
         {"┌──────┐\n│ Имя  │\n└──────┘\n", "CP866", CodePage::Cp866},
         {"╔═╤═╗\n║ а│б ║\n╟─┼─╢\n╚═╧═╝\n", "CP866", CodePage::Cp866},
         {"═══ Меню ═══", "CP866", CodePage::Cp866},
