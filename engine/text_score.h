@@ -255,6 +255,8 @@ class TextScorer {
             // punctuation often do.
             if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
         }
+        dash_after_word_ = s == ClassSymbol(CharClass::Dash) && IsBlank(previous_) &&
+                           IsRussianLetter(before_previous_);
         before_previous_ = previous_;
         previous_ = s;
     }
@@ -264,6 +266,10 @@ class TextScorer {
         if (IsBox(previous_) && !IsGraphic(before_previous_)) score_ += kDetachedCost;
         // Nor does a no-break space end a text.
         if (previous_ == ClassSymbol(CharClass::NoBreakSpace)) score_ += kDetachedCost;
+        // A dash after a word stands between it and the next one; the text does not end there
+        // ("каждые —").  (A dash alone after a colon is a value: "Итого: —".)
+        if (dash_after_word_) score_ += kDetachedCost;
+        dash_after_word_ = false;
         QuoteBeforeBlank();
         EndLine();
         context_ = 0;
@@ -430,8 +436,9 @@ class TextScorer {
     int context_ = 0;  // of the next word's case: see detect_model::kCasePattern
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
-    int quotes_ = 0;            // 1 while the double quotes of the line are odd in number
-    bool single_open_ = false;  // a single quote of the line waits for its ’
+    int quotes_ = 0;                // 1 while the double quotes of the line are odd in number
+    bool single_open_ = false;      // a single quote of the line waits for its ’
+    bool dash_after_word_ = false;  // the last symbol is a dash after a word and a blank
 };
 
 // The whole score of a Unicode text.

@@ -117,6 +117,11 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"Выделение", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Сравнение", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Указывает", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // windows-1251 С is — in mac-cyrillic: a dash after a word does not end the text, one
+        // after a colon is a value.
+        {"витамин С", "CP1251", CodePage::Win1251},
+        {"корпус С", "CP1251", CodePage::Win1251},
+        {"Итого: —", "MAC-CYRILLIC", CodePage::MacCyrillic},
         // windows-1251 я is ¤ in mac-cyrillic; З И С Т are « » — “.
         {"Проверка завершена, версия актуальная", "CP1251", CodePage::Win1251},
         {"Запуск службы Интернета", "CP1251", CodePage::Win1251},
