@@ -33,18 +33,18 @@ inline constexpr int kFilterBits = 18;
 extern const std::array<std::uint64_t, (1u << kFilterBits) / 64> kDictionaryFilter;
 // A word of one letter written 2 to kRepeatedMaxLength times (a field to fill in: "ДД", "ГГГГ")
 // scores at least kRepeatedLetters plus its letter's log P(c | boundary, boundary).
-inline constexpr int kRepeatedMaxLength = 4;
+inline constexpr int kRepeatedMaxLength = 8;
 inline constexpr int kRepeatedLetters = -639;
 // The forms of hunspell-ru's words of up to kKnownMaxLength letters, as a bit filter: a word
 // is taken when the kKnownProbes bits of its hash (see detect_model::KnownProbe) are all set.
 // A word outside the dictionary of that length scores kKnownForm more when taken, kUnknownForm
-// when not (85.9 % of the fortunes' such words are taken; the forms hold 12.9 % of
+// when not (86.8 % of the fortunes' such words are taken; the forms hold 11.8 % of
 // the trigrams' probability).
-inline constexpr int kKnownMaxLength = 8;
-inline constexpr int kKnownBits = 21;
+inline constexpr int kKnownMaxLength = 9;
+inline constexpr int kKnownBits = 22;
 inline constexpr int kKnownProbes = 5;
-inline constexpr int kKnownForm = 121;
-inline constexpr int kUnknownForm = -117;
+inline constexpr int kKnownForm = 128;
+inline constexpr int kUnknownForm = -122;
 extern const std::array<std::uint64_t, (1u << kKnownBits) / 64> kKnownFilter;
 constexpr std::uint32_t Mix32(std::uint32_t h) {
     h ^= h >> 16;

@@ -181,6 +181,14 @@ class TextScorer {
         // Pieces side by side meet with arms of one kind (or none): "═╦═", "┐┌", not "╧╨╥".
         if (HasArms(previous_) && HasArms(s) && RightArm(previous_) != LeftArm(s))
             score_ += kDetachedCost;
+        // A piece's side without a line's arm (none, or a block's) joins nothing: no letter or
+        // digit stands flush against it ("╜N", "т╓", "чч▄▄"), as the arms of a heading's rule
+        // do ("══Итог══").
+        if ((HasArms(previous_) && RightArm(previous_) != kSingleArm &&
+             RightArm(previous_) != kDoubleArm && IsWordChar(s)) ||
+            (HasArms(s) && LeftArm(s) != kSingleArm && LeftArm(s) != kDoubleArm &&
+             IsWordChar(previous_)))
+            score_ += kDetachedCost;
         // Nor does a Ukrainian capital stand after a lower-case letter, or a capital after a
         // Ukrainian lower-case one ("возрастЄт", "жЇ"): Ukrainian shares Russian's words.
         if (IsLowerLetter(previous_) && (s == ClassSymbol(CharClass::UkrainianCapital) ||
@@ -247,6 +255,8 @@ class TextScorer {
             // punctuation often do.
             if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
         }
+        dash_after_word_ = s == ClassSymbol(CharClass::Dash) && IsBlank(previous_) &&
+                           IsRussianLetter(before_previous_);
         before_previous_ = previous_;
         previous_ = s;
     }
@@ -256,6 +266,10 @@ class TextScorer {
         if (IsBox(previous_) && !IsGraphic(before_previous_)) score_ += kDetachedCost;
         // Nor does a no-break space end a text.
         if (previous_ == ClassSymbol(CharClass::NoBreakSpace)) score_ += kDetachedCost;
+        // A dash after a word stands between it and the next one; the text does not end there
+        // ("каждые —").  (A dash alone after a colon is a value: "Итого: —".)
+        if (dash_after_word_) score_ += kDetachedCost;
+        dash_after_word_ = false;
         QuoteBeforeBlank();
         EndLine();
         context_ = 0;
@@ -319,6 +333,11 @@ class TextScorer {
     static constexpr bool IsForeignLetter(Symbol s) {
         return s == ClassSymbol(CharClass::LatinLetter) ||
                s == ClassSymbol(CharClass::OtherCyrillic) || IsUkrainian(s);
+    }
+    // A letter of any alphabet, or a digit.
+    static constexpr bool IsWordChar(Symbol s) {
+        return IsRussianLetter(s) || s == ClassSymbol(CharClass::Latin) ||
+               s == ClassSymbol(CharClass::Digit) || IsForeignLetter(s);
     }
     static constexpr bool IsUkrainian(Symbol s) {
         return s == ClassSymbol(CharClass::Ukrainian) ||
@@ -417,8 +436,9 @@ class TextScorer {
     int context_ = 0;  // of the next word's case: see detect_model::kCasePattern
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
-    int quotes_ = 0;            // 1 while the double quotes of the line are odd in number
-    bool single_open_ = false;  // a single quote of the line waits for its ’
+    int quotes_ = 0;                // 1 while the double quotes of the line are odd in number
+    bool single_open_ = false;      // a single quote of the line waits for its ’
+    bool dash_after_word_ = false;  // the last symbol is a dash after a word and a blank
 };
 
 // The whole score of a Unicode text.

@@ -113,6 +113,15 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         // mac-cyrillic я and ё are Я and Ю in windows-1251: a capital inside a word.
         {"ошибка чтения, повторите попытку позже", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"счётчик сброшен", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // mac-cyrillic В С У before a word of nine letters, a form of hunspell-ru's words.
+        {"Выделение", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Сравнение", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Указывает", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // windows-1251 С is — in mac-cyrillic: a dash after a word does not end the text, one
+        // after a colon is a value.
+        {"витамин С", "CP1251", CodePage::Win1251},
+        {"корпус С", "CP1251", CodePage::Win1251},
+        {"Итого: —", "MAC-CYRILLIC", CodePage::MacCyrillic},
         // windows-1251 я is ¤ in mac-cyrillic; З И С Т are « » — “.
         {"Проверка завершена, версия актуальная", "CP1251", CodePage::Win1251},
         {"Запуск службы Интернета", "CP1251", CodePage::Win1251},
@@ -138,7 +147,8 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
 
 // A capital standing alone in ASCII (a placeholder, a class name) is a lone piece of box drawing
 // or a block in another page, and koi8-r's lower case is box drawing in cp866 whose pieces do not
-// meet: pieces join others of their kind with arms alike, and tables of them stay cp866.
+// meet: pieces join others of their kind with arms alike, and tables of them stay cp866.  A letter
+// stands flush only against a piece's arm.
 TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
     struct Case {
         const char* text;
@@ -153,6 +163,9 @@ TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
         {"млрд", "KOI8-R", CodePage::Koi8r},
         {"шт", "KOI8-R", CodePage::Koi8r},
         {"пк", "KOI8-R", CodePage::Koi8r},
+        {"Тл", "KOI8-R", CodePage::Koi8r},  // Ї╠ in cp866
+        {"══Итог══", "CP866", CodePage::Cp866},
+        {"└─Документы", "CP866", CodePage::Cp866},
         {"┌──────┐\n│ Имя  │\n└──────┘\n", "CP866", CodePage::Cp866},
         {"╔═╤═╗\n║ а│б ║\n╟─┼─╢\n╚═╧═╝\n", "CP866", CodePage::Cp866},
         {"═══ Меню ═══", "CP866", CodePage::Cp866},
@@ -177,6 +190,12 @@ TEST(Detect, FieldsOfRepeatedLetters) {
         {"ГГГГ-ММ-ДД", "ISO-8859-5", CodePage::Iso8859_5},
         {"дата: ДД.ММ.ГГ", "CP1251", CodePage::Win1251},
         {"дата: ДД.ММ.ГГ", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // Longer fields: a number's digits, up to a 32-bit one's eight in hexadecimal.
+        {"код ННННННН", "KOI8-R", CodePage::Koi8r},
+        {"код ННННННН", "CP866", CodePage::Cp866},
+        {"код ННННННН", "ISO-8859-5", CodePage::Iso8859_5},
+        {"шаблон ГГГГГГ", "CP1251", CodePage::Win1251},
+        {"номер НННННН (6 цифр) и код ННННН", "KOI8-R", CodePage::Koi8r},
     };
     for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
 }
