@@ -16,6 +16,8 @@ namespace perekod {
 namespace {
 
 using testing::IconvName;
+using testing::InWrites;
+using testing::SingleBytePages;
 
 constexpr CodePage kTargets[] = {CodePage::Utf8, CodePage::Utf16le, CodePage::Utf16be};
 
@@ -37,13 +39,6 @@ ByteClasses ClassesOf(CodePage page) {
     return classes;
 }
 
-std::vector<CodePage> SingleBytePages() {
-    std::vector<CodePage> pages;
-    for (CodePage page : kAllCodePages)
-        if (IsSingleByte(page)) pages.push_back(page);
-    return pages;
-}
-
 // Runs of 1..`longest` bytes, each from one class, picked with the weights (ASCII, two,
 // three): whole blocks of one kind and every mixture within a block.
 std::string MixedText(const ByteClasses& classes, std::size_t size, const unsigned (&weights)[3],
@@ -60,27 +55,6 @@ std::string MixedText(const ByteClasses& classes, std::size_t size, const unsign
             text += pool[rng() % pool.size()];
     }
     return text;
-}
-
-// The transcoder fed by Writes of `write` bytes (the whole text at once for SIZE_MAX, as
-// perekod-cli hands over a mapped file: more than one piece of 16 KiB).
-testing::Transcoded InWrites(std::string_view text, const TranscodeOptions& options,
-                             std::size_t write) {
-    testing::Transcoded result;
-    StringSink sink;
-    Transcoder t(options, sink);
-    try {
-        for (std::size_t at = 0; at < text.size(); at += write)
-            t.Write(AsBytes(text).data() + at, std::min(write, text.size() - at));
-        t.EndOfText();
-    } catch (const TranscodeError& e) {
-        result.error = e.what();
-        result.incident = e.incident();
-    }
-    t.Flush();
-    result.output = sink.text;
-    result.stats = t.stats();
-    return result;
 }
 
 struct Mix {

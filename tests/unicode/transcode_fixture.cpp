@@ -1,5 +1,6 @@
 #include "tests/unicode/transcode_fixture.h"
 
+#include <algorithm>
 #include <set>
 
 #include "engine/codepage_tables.h"
@@ -7,14 +8,16 @@
 
 namespace perekod::testing {
 
-Transcoded Transcode(std::string_view input, const TranscodeOptions& options, std::size_t chunk) {
+namespace {
+
+// What `feed` makes the transcoder write, or the error it stops with.
+template <class Feed>
+Transcoded Capture(const TranscodeOptions& options, Feed&& feed) {
     Transcoded result;
     StringSink sink;
     Transcoder transcoder(options, sink);
-    MemorySource source(input, chunk);
-    byte read[4096];
     try {
-        TranscodeStream(source, transcoder, {read, sizeof read});
+        feed(transcoder);
     } catch (const TranscodeError& e) {
         result.error = e.what();
         result.incident = e.incident();
@@ -23,6 +26,24 @@ Transcoded Transcode(std::string_view input, const TranscodeOptions& options, st
     result.output = sink.text;
     result.stats = transcoder.stats();
     return result;
+}
+
+}  // namespace
+
+Transcoded Transcode(std::string_view input, const TranscodeOptions& options, std::size_t chunk) {
+    return Capture(options, [&](Transcoder& transcoder) {
+        MemorySource source(input, chunk);
+        byte read[4096];
+        TranscodeStream(source, transcoder, {read, sizeof read});
+    });
+}
+
+Transcoded InWrites(std::string_view text, const TranscodeOptions& options, std::size_t write) {
+    return Capture(options, [&](Transcoder& transcoder) {
+        for (std::size_t at = 0; at < text.size(); at += write)
+            transcoder.Write(AsBytes(text).data() + at, std::min(write, text.size() - at));
+        transcoder.EndOfText();
+    });
 }
 
 TranscodeOptions Pair(CodePage from, CodePage to) {
@@ -56,6 +77,13 @@ std::string EncodeByIconv(const std::u32string& text, CodePage page) {
     const std::string_view utf32(reinterpret_cast<const char*>(text.data()),
                                  text.size() * sizeof(char32_t));
     return Iconv(utf32, "UTF-32LE", IconvName(page)).value_or("<iconv failed>");
+}
+
+std::vector<CodePage> SingleBytePages() {
+    std::vector<CodePage> pages;
+    for (CodePage page : kAllCodePages)
+        if (IsSingleByte(page)) pages.push_back(page);
+    return pages;
 }
 
 }  // namespace perekod::testing

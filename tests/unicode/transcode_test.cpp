@@ -18,6 +18,7 @@ namespace {
 using testing::IconvName;
 using testing::Pair;
 using testing::Replacing;
+using testing::SingleBytePages;
 using testing::Transcode;
 
 std::string AllBytes(CodePage page) {
@@ -25,13 +26,6 @@ std::string AllBytes(CodePage page) {
     for (unsigned b = 0; b < 256; ++b)
         if (UnicodeTable(page)[b] != kNoChar) bytes += static_cast<char>(b);
     return bytes;
-}
-
-std::vector<CodePage> SingleBytePages() {
-    std::vector<CodePage> pages;
-    for (CodePage page : kAllCodePages)
-        if (IsSingleByte(page)) pages.push_back(page);
-    return pages;
 }
 
 constexpr CodePage kUnicodePages[] = {CodePage::Utf8, CodePage::Utf16le, CodePage::Utf16be,

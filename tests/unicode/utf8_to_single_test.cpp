@@ -19,13 +19,7 @@ namespace perekod {
 namespace {
 
 using testing::IconvName;
-
-std::vector<CodePage> SingleBytePages() {
-    std::vector<CodePage> pages;
-    for (CodePage page : kAllCodePages)
-        if (IsSingleByte(page)) pages.push_back(page);
-    return pages;
-}
+using testing::SingleBytePages;
 
 std::string Utf8(std::u32string_view text) {
     std::string out;
