@@ -426,7 +426,10 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
         }
     }
 
-    for (Candidate& c : candidates) c.scorer.Finish();
+    for (Candidate& c : candidates) {
+        c.scorer.Finish();
+        c.scorer.EndText();
+    }
     const Candidate* winner = &candidates.front();
     for (const Candidate& c : candidates)
         if (c.live && (!winner->live || c.Total() > winner->Total())) winner = &c;

@@ -255,6 +255,10 @@ class TextScorer {
             // punctuation often do.
             if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
         }
+        if (IsWordChar(s))
+            has_word_ = true;
+        else if (s >= ClassSymbol(CharClass::Opener))
+            has_typography_ = true;
         dash_after_word_ = s == ClassSymbol(CharClass::Dash) && IsBlank(previous_) &&
                            IsRussianLetter(before_previous_);
         before_previous_ = previous_;
@@ -274,6 +278,14 @@ class TextScorer {
         EndLine();
         context_ = 0;
         previous_ = before_previous_ = ClassSymbol(CharClass::Space);
+    }
+
+    // Ends a whole text (after Finish()): a text is made of words, and typography with no
+    // letter or digit at all ("—", "■ ©") is more likely a word that another page reads.  (A
+    // line of box drawing alone is common, so a text's lines are not scored so.)
+    void EndText() {
+        if (has_typography_ && !has_word_) score_ += kNoWordCost;
+        has_typography_ = has_word_ = false;
     }
 
     // The score so far; Finish() first for a complete one.
@@ -320,6 +332,7 @@ class TextScorer {
 
     static constexpr int kYe = 6, kYo = 33;  // the symbols of е and ё
     static constexpr int kCapitalInsideCost = -8 * kNat;
+    static constexpr int kNoWordCost = -8 * kNat;
 
     static constexpr bool TouchesNoWord(Symbol s) {
         return s == ClassSymbol(CharClass::Dash) || s == ClassSymbol(CharClass::Closer) ||
@@ -439,6 +452,8 @@ class TextScorer {
     int quotes_ = 0;                // 1 while the double quotes of the line are odd in number
     bool single_open_ = false;      // a single quote of the line waits for its ’
     bool dash_after_word_ = false;  // the last symbol is a dash after a word and a blank
+    bool has_word_ = false;         // a letter or digit since the last EndText()
+    bool has_typography_ = false;   // a character outside ASCII that is no letter, since then
 };
 
 // The whole score of a Unicode text.

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,12 @@ std::string Describe(const Detection& d) {
 }
 
 void DetectionTable(const std::vector<Row>& rows) {
+    // A miss whose answer reads the bytes as another sample of the table: the same bytes are
+    // two texts, and no detector gets both right.
+    std::set<std::string> samples;
+    for (const Row& row : rows)
+        if (!row.long_ascii_start) samples.insert(row.texts.begin(), row.texts.end());
+    std::vector<std::pair<std::size_t, std::size_t>> collisions;  // per row: misses, collisions
     std::printf("\nDetection: right answers, %% (samples)\n%-22s", "length");
     for (const PageCase& p : kPages)
         std::printf(" %13s",
@@ -128,7 +135,7 @@ void DetectionTable(const std::vector<Row>& rows) {
     std::printf(" %13s\n", "all");
     for (const Row& row : rows) {
         std::printf("%-22s", row.name.c_str());
-        std::size_t all_right = 0, all_n = 0;
+        std::size_t all_right = 0, all_n = 0, row_misses = 0, row_collisions = 0;
         for (const PageCase& page : kPages) {
             std::size_t right = 0, n = 0, shown = 0;
             for (const std::string& text : row.texts) {
@@ -138,8 +145,14 @@ void DetectionTable(const std::vector<Row>& rows) {
                 ++n;
                 if (Right(bytes, page)) {
                     ++right;
-                } else if (Verbose() && shown++ < 40) {
-                    const Detection d = DetectCodePage(bytes);
+                    continue;
+                }
+                const Detection d = DetectCodePage(bytes);
+                ++row_misses;
+                if (d.kind == DetectKind::Page &&
+                    samples.contains(ToUtf8(DecodeLossy(bytes, d.page))))
+                    ++row_collisions;
+                if (Verbose() && shown++ < 40) {
                     std::fprintf(stderr, "miss %s %s: \"%s\" -> %s, reads \"%s\"\n",
                                  row.name.c_str(), page.iconv, Visible(text).c_str(),
                                  Describe(d).c_str(),
@@ -157,7 +170,13 @@ void DetectionTable(const std::vector<Row>& rows) {
             " %6.2f (%5zu)\n",
             all_n ? 100.0 * static_cast<double>(all_right) / static_cast<double>(all_n) : 0.0,
             all_n);
+        collisions.emplace_back(row_misses, row_collisions);
     }
+    std::printf("Misses that read the bytes as another sample of the table (of all misses)\n");
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (collisions[r].first != 0)
+            std::printf("  %-22s %5zu of %5zu\n", rows[r].name.c_str(), collisions[r].second,
+                        collisions[r].first);
 }
 
 std::vector<Row> DetectionRows(const std::vector<std::string>& sentences) {

@@ -176,6 +176,27 @@ TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
     for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
 }
 
+// A word of one letter that another page reads as a sign alone: a text is made of words.
+TEST(Detect, OneLetterThatAnotherPageReadsAsASignAlone) {
+    struct Case {
+        const char* text;
+        const char* iconv;
+        CodePage page;
+    };
+    const Case cases[] = {
+        {"ю", "CP1251", CodePage::Win1251},            // ■ in cp866
+        {"Ч", "MAC-CYRILLIC", CodePage::MacCyrillic},  // — in windows-1251
+        {"Е", "MAC-CYRILLIC", CodePage::MacCyrillic},  // …
+        {"а", "ISO-8859-5", CodePage::Iso8859_5},      // – in mac-cyrillic
+        {"м", "ISO-8859-5", CodePage::Iso8859_5},      // №
+        {"Ы", "KOI8-R", CodePage::Koi8r},              // ⌡ in cp866
+    };
+    for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
+    // Signs in a text with words keep their page.
+    ExpectDecodesRight(In("10–20 ©", "CP1251"), CodePage::Win1251, "10–20 ©");
+    ExpectDecodesRight(In("Hello — world", "CP1251"), CodePage::Win1251, "Hello — world");
+}
+
 // Fields to fill in, one letter repeated ("ДД.ММ.ГГГГ"), are no words of the language, and
 // box drawing or Ukrainian letters in other pages.
 TEST(Detect, FieldsOfRepeatedLetters) {
