@@ -1104,6 +1104,10 @@ const std::array<std::array<std::array<std::int16_t, 4>, kLengthBuckets>, kCaseC
     {{{-107, -14, -364, -364}, {-134, -163, -15, -375}, {-102, -167, -21, -307}, {-142, -147, -15, -365}}},
 }};
 
+const std::array<std::array<std::int16_t, 4>, kLengthBuckets> kCaseFragment = {{
+    {-30, -64, -701, -701}, {-16, -122, -168, -699}, {-19, -109, -169, -365}, {-24, -91, -167, -365},
+}};
+
 const std::array<std::uint32_t, 19233> kDictionaryHash = {
     0x000677BB, 0x0009331D, 0x0009A745, 0x000C5540, 0x000C9039, 0x00131620, 0x001413CF, 0x0014BEA0,
     0x0018E603, 0x002584DC, 0x002D1DAA, 0x002F311E, 0x002F5774, 0x0031AC90, 0x0033F3E3, 0x0034348D,

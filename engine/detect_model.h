@@ -22,6 +22,9 @@ inline constexpr int kCaseContexts = 4;
 inline constexpr int kLengthBuckets = 4;
 extern const std::array<std::array<std::array<std::int16_t, 4>, kLengthBuckets>, kCaseContexts>
     kCasePattern;
+// The case pattern of a word wherever it stands in running text, by length: the first word of a
+// piece cut from a sentence.
+extern const std::array<std::array<std::int16_t, 4>, kLengthBuckets> kCaseFragment;
 // The words of the training text met more than once: FNV-1a hashes of their letters' symbols
 // (sorted) and log P(word).  A word outside them scores its trigrams plus kOutOfDictionary.
 inline constexpr int kOutOfDictionary = -77;

@@ -255,6 +255,7 @@ class TextScorer {
             // punctuation often do.
             if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
         }
+        if (!IsBlank(s)) ends_sentence_ = s == ClassSymbol(CharClass::SentenceEnd);
         if (IsWordChar(s))
             has_word_ = true;
         else if (s >= ClassSymbol(CharClass::Opener))
@@ -280,12 +281,25 @@ class TextScorer {
         previous_ = before_previous_ = ClassSymbol(CharClass::Space);
     }
 
-    // Ends a whole text (after Finish()): a text is made of words, and typography with no
-    // letter or digit at all ("—", "■ ©") is more likely a word that another page reads.  (A
-    // line of box drawing alone is common, so a text's lines are not scored so.)
+    // Ends a whole text (after Finish()), scoring what only the whole tells.  A text is made of
+    // words: typography with no letter or digit at all ("—", "■ ©") is more likely a word that
+    // another page reads.  (A line of box drawing alone is common, so lines are not scored so.)
     void EndText() {
         if (has_typography_ && !has_word_) score_ += kNoWordCost;
+        // Words that do not end like a sentence are a piece cut from one: its first word was
+        // scored as a sentence's first, and its case is that of a word anywhere ("ядро
+        // собрано", not "Ядро собрано").  A word alone is as often a heading or a name, a word
+        // in capitals a field or a heading ("ДД.ММ.ГГГГ"), and a word of one letter keeps a
+        // sentence's odds: "С помощью", "В файле".
+        if (words_ >= 2 && first_bucket_ >= 1 && first_pattern_ <= 1 && !ends_sentence_) {
+            const auto bucket = static_cast<std::size_t>(first_bucket_);
+            const auto pattern = static_cast<std::size_t>(first_pattern_);
+            score_ += detect_model::kCaseFragment[bucket][pattern] -
+                      detect_model::kCasePattern[0][bucket][pattern];
+        }
         has_typography_ = has_word_ = false;
+        words_ = 0;
+        first_bucket_ = -1;
     }
 
     // The score so far; Finish() first for a complete one.
@@ -427,6 +441,10 @@ class TextScorer {
             length_ < detect_model::kLengthBuckets ? length_ - 1 : detect_model::kLengthBuckets - 1;
         score_ += detect_model::kCasePattern[static_cast<std::size_t>(
             context_)][static_cast<std::size_t>(bucket)][static_cast<std::size_t>(pattern)];
+        if (words_++ == 0 && context_ == 0) {  // the text's first word
+            first_bucket_ = bucket;
+            first_pattern_ = pattern;
+        }
         // A word that starts in lower case has no capital further on ("задаЮт"): the mixed
         // words of Russian are abbreviations that start with one ("КиБ", "МГц").
         if (pattern == 3 && !first_upper_) score_ += kCapitalInsideCost;
@@ -452,8 +470,11 @@ class TextScorer {
     int quotes_ = 0;                // 1 while the double quotes of the line are odd in number
     bool single_open_ = false;      // a single quote of the line waits for its ’
     bool dash_after_word_ = false;  // the last symbol is a dash after a word and a blank
-    bool has_word_ = false;         // a letter or digit since the last EndText()
-    bool has_typography_ = false;   // a character outside ASCII that is no letter, since then
+    int words_ = 0;                 // Russian words since the last EndText()
+    int first_bucket_ = -1, first_pattern_ = 0;  // the case of the first, scored at a start
+    bool ends_sentence_ = false;                 // the last symbol but blanks is . ! or ?
+    bool has_word_ = false;                      // a letter or digit since the last EndText()
+    bool has_typography_ = false;  // a character outside ASCII that is no letter, since then
 };
 
 // The whole score of a Unicode text.

@@ -2,7 +2,8 @@
 // data (see eval_corpus.h).  Prints one table per task; EVAL_VERBOSE=1 lists the misses (the
 // text, the answer, and what the answer reads the bytes as).
 //
-//   build/release/bench/detect/detect_eval
+//   build/bench/bench/detect/detect_eval
+//   EVAL_PROSE=prose.txt build/bench/bench/detect/detect_eval   (see prose-sentences)
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -336,5 +337,14 @@ int main() {
     g_calibration.Print();
     std::printf("\n== Repair, own sentences and message catalogues\n");
     RepairTable(all);
+    // Technical prose: the sentences bench/detect/prose-sentences takes from the Russian
+    // documentation of Debian packages.
+    if (const char* path = std::getenv("EVAL_PROSE")) {
+        const std::vector<std::string> prose = SentenceFile(path);
+        std::printf("\n== Russian documentation (%s, %zu sentences)", path, prose.size());
+        DetectionTable(DetectionRows(prose));
+        std::printf("\n== Repair, Russian documentation\n");
+        RepairTable(prose);
+    }
     return 0;
 }

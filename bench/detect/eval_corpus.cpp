@@ -66,6 +66,12 @@ std::vector<std::string> HoldoutSentences() {
     return lines;
 }
 
+std::vector<std::string> SentenceFile(const char* path) {
+    std::vector<std::string> lines;
+    SplitLines(Slurp(path), lines);
+    return lines;
+}
+
 std::vector<std::string> MessageCatalogueLines() {
     static const char* const kCatalogues[] = {"coreutils", "dpkg", "apt",       "libapt-pkg6.0",
                                               "bash",      "grep", "findutils", "diffutils",

@@ -14,6 +14,8 @@ namespace perekod::bench {
 std::vector<std::string> HoldoutSentences();
 // The sentences of the Russian .mo catalogues found (empty where none is installed).
 std::vector<std::string> MessageCatalogueLines();
+// The lines of a UTF-8 file, one sentence a line (empty where it cannot be read).
+std::vector<std::string> SentenceFile(const char* path);
 
 // iconv(3) from one glibc name to another; nullopt where it refuses.
 std::optional<std::string> Iconv(std::string_view in, const char* from, const char* to);

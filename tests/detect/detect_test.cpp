@@ -113,6 +113,12 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         // mac-cyrillic я and ё are Я and Ю in windows-1251: a capital inside a word.
         {"ошибка чтения, повторите попытку позже", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"счётчик сброшен", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // ...and a piece cut from a sentence starts in lower case as often as words do, while
+        // a whole sentence starts with a capital.
+        {"ядро собрано заново", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"является ли файл каталогом", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Ядро собрано заново.", "CP1251", CodePage::Win1251},
+        {"Является ли файл каталогом?", "CP1251", CodePage::Win1251},
         // mac-cyrillic В С У before a word of nine letters, a form of hunspell-ru's words.
         {"Выделение", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Сравнение", "MAC-CYRILLIC", CodePage::MacCyrillic},
