@@ -26,7 +26,8 @@ enum class CharClass : std::uint8_t {
     SentenceEnd,       // . ! ?
     AsciiPunct,        // ASCII punctuation and symbols
     Digit,             // 0-9
-    Latin,             // a-z, A-Z
+    Latin,             // a-z
+    LatinCapital,      // A-Z
     Opener,            // « „
     Closer,            // » ”
     Apostrophe,        // ’ (an apostrophe or a closing single quote)
@@ -48,7 +49,7 @@ enum class CharClass : std::uint8_t {
     Other,             // any other script or symbol
     Invalid,           // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 26;
+inline constexpr int kCharClasses = 27;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -120,7 +121,8 @@ constexpr bool IsVerticalLine(char32_t c) {
 
 constexpr Symbol Classify(char32_t c) {
     if (c < 0x80) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) return ClassSymbol(CharClass::Latin);
+        if (c >= 'a' && c <= 'z') return ClassSymbol(CharClass::Latin);
+        if (c >= 'A' && c <= 'Z') return ClassSymbol(CharClass::LatinCapital);
         if (c >= '0' && c <= '9') return ClassSymbol(CharClass::Digit);
         if (c == ' ' || c == '\t') return ClassSymbol(CharClass::Space);
         if (c >= '\n' && c <= '\r') return ClassSymbol(CharClass::LineEnd);
@@ -251,6 +253,17 @@ class TextScorer {
             if (s == ClassSymbol(CharClass::LineEnd)) EndLine();
             if (s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::LineEnd))
                 context_ = 0;
+            // A Russian word right after a Latin one ("Debian — это", "INFO Ошибка") takes its
+            // case as after a Russian word of the Latin one's case (seen by its last letter:
+            // ASCII may be skipped but for the ends of a run); punctuation between them ends
+            // that ("Error: Файл").
+            if (s == ClassSymbol(CharClass::Latin)) {
+                context_ = 1;
+                after_latin_ = true;
+            } else if (after_latin_ && !IsBlank(s) && s != ClassSymbol(CharClass::Dash)) {
+                context_ = 0;
+                after_latin_ = false;
+            }
             // Typography does not come in runs ("——", "—–„’"); letters that a page reads as
             // punctuation often do.
             if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
@@ -321,6 +334,7 @@ class TextScorer {
         0,           // AsciiPunct
         0,           // Digit
         0,           // Latin
+        0,           // LatinCapital
         -4 * kNat,   // Opener
         -4 * kNat,   // Closer
         -4 * kNat,   // Apostrophe
@@ -363,8 +377,8 @@ class TextScorer {
     }
     // A letter of any alphabet, or a digit.
     static constexpr bool IsWordChar(Symbol s) {
-        return IsRussianLetter(s) || s == ClassSymbol(CharClass::Latin) ||
-               s == ClassSymbol(CharClass::Digit) || IsForeignLetter(s);
+        return IsRussianLetter(s) || IsLatin(s) || s == ClassSymbol(CharClass::Digit) ||
+               IsForeignLetter(s);
     }
     static constexpr bool IsUkrainian(Symbol s) {
         return s == ClassSymbol(CharClass::Ukrainian) ||
@@ -383,8 +397,11 @@ class TextScorer {
     // A letter that, touching a Russian one, makes a word of two alphabets.  Ukrainian and
     // Belarusian letters share their words with the Russian ones.
     static constexpr bool OtherAlphabet(Symbol s) {
-        return s == ClassSymbol(CharClass::Latin) || s == ClassSymbol(CharClass::LatinLetter) ||
+        return IsLatin(s) || s == ClassSymbol(CharClass::LatinLetter) ||
                s == ClassSymbol(CharClass::OtherCyrillic);
+    }
+    static constexpr bool IsLatin(Symbol s) {
+        return s == ClassSymbol(CharClass::Latin) || s == ClassSymbol(CharClass::LatinCapital);
     }
     static constexpr bool IsBlank(Symbol s) {
         return s == ClassSymbol(CharClass::Space) || s == ClassSymbol(CharClass::LineEnd);
@@ -449,6 +466,7 @@ class TextScorer {
         // words of Russian are abbreviations that start with one ("КиБ", "МГц").
         if (pattern == 3 && !first_upper_) score_ += kCapitalInsideCost;
         context_ = pattern == 3 ? 1 : pattern + 1;
+        after_latin_ = false;
         c1_ = c2_ = 0;
         length_ = uppers_ = 0;
         first_upper_ = false;
@@ -464,7 +482,9 @@ class TextScorer {
     int first_letter_ = 0;  // of the word in progress
     bool repeated_ = true;  // whether all its letters are the first
     bool first_upper_ = false;
-    int context_ = 0;  // of the next word's case: see detect_model::kCasePattern
+    int context_ = 0;
+    bool after_latin_ = false;  // context_ was set by a Latin word  // of the next word's case: see
+                                // detect_model::kCasePattern
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
     int quotes_ = 0;                // 1 while the double quotes of the line are odd in number

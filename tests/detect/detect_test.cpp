@@ -128,6 +128,12 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"витамин С", "CP1251", CodePage::Win1251},
         {"корпус С", "CP1251", CodePage::Win1251},
         {"Итого: —", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // ...and after a Latin word the next one is no sentence's start, but after a colon, or
+        // after a word in capitals, it may be.
+        {"nginx — быстрый веб-сервер", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"make — утилита сборки программ", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"error: Сеть недоступна", "CP1251", CodePage::Win1251},
+        {"WARN Связь потеряна", "CP1251", CodePage::Win1251},
         // windows-1251 я is ¤ in mac-cyrillic; З И С Т are « » — “.
         {"Проверка завершена, версия актуальная", "CP1251", CodePage::Win1251},
         {"Запуск службы Интернета", "CP1251", CodePage::Win1251},
