@@ -207,6 +207,9 @@ class TextScorer {
                 if (OtherAlphabet(previous_)) score_ += kMixedScriptCost;
                 // A dash, a closing quote or a sign does not touch the next word.
                 if (TouchesNoWord(previous_)) score_ += kDetachedCost;
+                // A dash before a word is the more often a letter of another page that a word
+                // starts with ("—работал" for "Сработал").
+                if (previous_ == ClassSymbol(CharClass::Dash)) score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
             if (length_ == 0) first_letter_ = letter;

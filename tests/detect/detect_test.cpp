@@ -134,6 +134,8 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"make — утилита сборки программ", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"error: Сеть недоступна", "CP1251", CodePage::Win1251},
         {"WARN Связь потеряна", "CP1251", CodePage::Win1251},
+        // Nor does a dash stand flush before a word: С is the first letter ("—работал").
+        {"Сработал", "CP1251", CodePage::Win1251},
         // windows-1251 я is ¤ in mac-cyrillic; З И С Т are « » — “.
         {"Проверка завершена, версия актуальная", "CP1251", CodePage::Win1251},
         {"Запуск службы Интернета", "CP1251", CodePage::Win1251},
