@@ -270,12 +270,13 @@ class TextScorer {
             // Typography does not come in runs ("——", "—–„’"); letters that a page reads as
             // punctuation often do.
             if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
+            // What the text holds and how it ends (a Russian word tells EndWord()).
+            if (!IsBlank(s)) ends_sentence_ = s == ClassSymbol(CharClass::SentenceEnd);
+            if (IsWordChar(s))
+                has_word_ = true;
+            else if (s >= ClassSymbol(CharClass::Opener))
+                has_typography_ = true;
         }
-        if (!IsBlank(s)) ends_sentence_ = s == ClassSymbol(CharClass::SentenceEnd);
-        if (IsWordChar(s))
-            has_word_ = true;
-        else if (s >= ClassSymbol(CharClass::Opener))
-            has_typography_ = true;
         dash_after_word_ = s == ClassSymbol(CharClass::Dash) && IsBlank(previous_) &&
                            IsRussianLetter(before_previous_);
         before_previous_ = previous_;
@@ -461,6 +462,8 @@ class TextScorer {
             length_ < detect_model::kLengthBuckets ? length_ - 1 : detect_model::kLengthBuckets - 1;
         score_ += detect_model::kCasePattern[static_cast<std::size_t>(
             context_)][static_cast<std::size_t>(bucket)][static_cast<std::size_t>(pattern)];
+        has_word_ = true;
+        ends_sentence_ = false;
         if (words_++ == 0 && context_ == 0) {  // the text's first word
             first_bucket_ = bucket;
             first_pattern_ = pattern;
