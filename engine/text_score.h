@@ -212,6 +212,7 @@ class TextScorer {
                 if (previous_ == ClassSymbol(CharClass::Dash)) score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
+            initials_ += detect_model::kTrigram[Index(0, 0, letter)];
             if (length_ == 0) first_letter_ = letter;
             repeated_ = repeated_ && letter == first_letter_;
             hash_ = (hash_ ^ static_cast<std::uint32_t>(letter)) * 16777619u;
@@ -433,9 +434,13 @@ class TextScorer {
     }
     void EndWord() {
         word_ += detect_model::kTrigram[Index(c1_, c2_, 0)] + detect_model::kOutOfDictionary;
-        if (length_ <= detect_model::kKnownMaxLength)
-            word_ += detect_model::KnownForm(hash_) ? detect_model::kKnownForm
-                                                    : detect_model::kUnknownForm;
+        if (length_ <= detect_model::kKnownMaxLength) {
+            const bool known = detect_model::KnownForm(hash_);
+            word_ += known ? detect_model::kKnownForm : detect_model::kUnknownForm;
+            // A short form off the trigrams' ways: an abbreviation ("млн", "шт").
+            if (known && uppers_ == 0 && length_ >= 2 && length_ <= detect_model::kAcronymMaxLength)
+                word_ = std::max<std::int64_t>(word_, detect_model::kShortForm);
+        }
         const auto& hashes = detect_model::kDictionaryHash;
         const auto* it = std::lower_bound(hashes.begin(), hashes.end(), hash_);
         if (it != hashes.end() && *it == hash_)
@@ -447,8 +452,12 @@ class TextScorer {
             word_ = std::max<std::int64_t>(word_,
                                            detect_model::kRepeatedLetters +
                                                detect_model::kTrigram[Index(0, 0, first_letter_)]);
+        // An abbreviation ("ЦП", "ОЗУ"): its letters start words.
+        if (uppers_ == length_ && length_ >= 2 && length_ <= detect_model::kAcronymMaxLength)
+            word_ = std::max<std::int64_t>(word_, detect_model::kAcronym + initials_);
         score_ += word_;
         word_ = 0;
+        initials_ = 0;
         repeated_ = true;
         hash_ = kHashStart;
         int pattern = 3;  // mixed
@@ -480,7 +489,8 @@ class TextScorer {
 
     static constexpr std::uint32_t kHashStart = 2166136261u;
     std::int64_t score_ = 0;
-    std::int64_t word_ = 0;  // the word in progress
+    std::int64_t word_ = 0;      // the word in progress
+    std::int64_t initials_ = 0;  // its letters' scores as the first of a word
     std::uint32_t hash_ = kHashStart;
     std::int64_t letters_ = 0;
     int c1_ = 0, c2_ = 0;

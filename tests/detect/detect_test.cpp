@@ -134,6 +134,9 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"make — утилита сборки программ", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"error: Сеть недоступна", "CP1251", CodePage::Win1251},
         {"WARN Связь потеряна", "CP1251", CodePage::Win1251},
+        // An abbreviation's letters start words: mac-cyrillic ЦП is –Џ in windows-1251.
+        {"нагрузка на ЦП", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"ставка НДС", "CP1251", CodePage::Win1251},
         // Nor does a dash stand flush before a word: С is the first letter ("—работал").
         {"Сработал", "CP1251", CodePage::Win1251},
         // windows-1251 я is ¤ in mac-cyrillic; З И С Т are « » — “.
