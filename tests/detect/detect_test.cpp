@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,16 @@ void ExpectDecodesRight(const std::string& bytes, CodePage page, const std::stri
     ASSERT_EQ(d.kind, DetectKind::Page) << what;
     EXPECT_EQ(DecodeLossy(bytes, d.page), DecodeLossy(bytes, page))
         << what << ": detected " << CanonicalName(d.page) << " (" << d.confidence << "%)";
+}
+
+// A text, the page it is written in, and the page that must read it so.
+struct TextIn {
+    const char* text;
+    const char* iconv;
+    CodePage page;
+};
+void ExpectEachDecodesRight(std::span<const TextIn> cases) {
+    for (const TextIn& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
 }
 
 const char* const kShort[] = {"привет", "словарь", "дорога", "тёплый", "щука", "объявление"};
@@ -98,12 +109,7 @@ TEST(Detect, RussianInsideEnglishAndCodeLines) {
 // dashes in mac-cyrillic and back, ё, я at a word's end, Ukrainian letters that koi8-r reads as
 // box drawing.
 TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
-    struct Case {
-        const char* text;
-        const char* iconv;
-        CodePage page;
-    };
-    const Case cases[] = {
+    const TextIn cases[] = {
         // mac-cyrillic У, Ф, Д, Т, Ч are “ ” „ ’ — in windows-1251.
         {"У соседей снова отключили воду.", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Формат диска не поддерживается", "MAC-CYRILLIC", CodePage::MacCyrillic},
@@ -159,7 +165,7 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"Під час оновлення виникла помилка, її треба виправити.", "KOI8-U", CodePage::Koi8u},
         {"Ґанок є в кожній хаті", "KOI8-U", CodePage::Koi8u},
     };
-    for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
+    ExpectEachDecodesRight(cases);
 }
 
 // A capital standing alone in ASCII (a placeholder, a class name) is a lone piece of box drawing
@@ -167,12 +173,7 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
 // meet: pieces join others of their kind with arms alike, and tables of them stay cp866.  A letter
 // stands flush only against a piece's arm.
 TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
-    struct Case {
-        const char* text;
-        const char* iconv;
-        CodePage page;
-    };
-    const Case cases[] = {
+    const TextIn cases[] = {
         {"(Д)", "CP1251", CodePage::Win1251},    // ─ in cp866
         {"--size=Р", "CP866", CodePage::Cp866},  // ░ in koi8-r
         {"Н", "CP866", CodePage::Cp866},         // █ in koi8-r
@@ -190,17 +191,12 @@ TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
         {"Итог: ████░░ 60%", "CP866", CodePage::Cp866},
         {"║ Итог ║", "CP866", CodePage::Cp866},
     };
-    for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
+    ExpectEachDecodesRight(cases);
 }
 
 // A word of one letter that another page reads as a sign alone: a text is made of words.
 TEST(Detect, OneLetterThatAnotherPageReadsAsASignAlone) {
-    struct Case {
-        const char* text;
-        const char* iconv;
-        CodePage page;
-    };
-    const Case cases[] = {
+    const TextIn cases[] = {
         {"ю", "CP1251", CodePage::Win1251},            // ■ in cp866
         {"Ч", "MAC-CYRILLIC", CodePage::MacCyrillic},  // — in windows-1251
         {"Е", "MAC-CYRILLIC", CodePage::MacCyrillic},  // …
@@ -208,7 +204,7 @@ TEST(Detect, OneLetterThatAnotherPageReadsAsASignAlone) {
         {"м", "ISO-8859-5", CodePage::Iso8859_5},      // №
         {"Ы", "KOI8-R", CodePage::Koi8r},              // ⌡ in cp866
     };
-    for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
+    ExpectEachDecodesRight(cases);
     // Signs in a text with words keep their page.
     ExpectDecodesRight(In("10–20 ©", "CP1251"), CodePage::Win1251, "10–20 ©");
     ExpectDecodesRight(In("Hello — world", "CP1251"), CodePage::Win1251, "Hello — world");
@@ -217,12 +213,7 @@ TEST(Detect, OneLetterThatAnotherPageReadsAsASignAlone) {
 // Fields to fill in, one letter repeated ("ДД.ММ.ГГГГ"), are no words of the language, and
 // box drawing or Ukrainian letters in other pages.
 TEST(Detect, FieldsOfRepeatedLetters) {
-    struct Case {
-        const char* text;
-        const char* iconv;
-        CodePage page;
-    };
-    const Case cases[] = {
+    const TextIn cases[] = {
         {"ДД.ММ.ГГГГ", "CP1251", CodePage::Win1251},
         {"ДД.ММ.ГГГГ", "CP866", CodePage::Cp866},
         {"ГГГГ-ММ-ДД", "ISO-8859-5", CodePage::Iso8859_5},
@@ -235,7 +226,7 @@ TEST(Detect, FieldsOfRepeatedLetters) {
         {"шаблон ГГГГГГ", "CP1251", CodePage::Win1251},
         {"номер НННННН (6 цифр) и код ННННН", "KOI8-R", CodePage::Koi8r},
     };
-    for (const Case& c : cases) ExpectDecodesRight(In(c.text, c.iconv), c.page, c.text);
+    ExpectEachDecodesRight(cases);
 }
 
 // Garbled text saved again in a page: the page it was saved in, with the garbling to repair.
