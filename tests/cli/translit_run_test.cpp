@@ -10,6 +10,7 @@
 #include "tests/cli/run_tool.h"
 #include "tests/support/code_points.h"
 #include "tests/support/fortunes.h"
+#include "tests/support/garble.h"
 #include "tests/support/iconv_ref.h"
 #include "tests/support/process.h"
 #include "tests/support/test_dirs.h"
@@ -18,6 +19,7 @@ namespace perekod::cli {
 namespace {
 
 using perekod::testing::Iconv;
+using perekod::testing::In;
 using Args = std::vector<std::string>;
 
 using perekod::testing::RunResult;
@@ -25,10 +27,6 @@ using perekod::testing::RunResult;
 RunResult RunTool(const Args& args, std::string_view standard_input) {
     // Small reads: sequences and contexts cut everywhere.
     return perekod::testing::RunTool(args, standard_input, 5);
-}
-
-std::string From(const char* page, std::string_view utf8) {
-    return Iconv(utf8, "UTF-8", page).value_or("<iconv failed>");
 }
 
 // Sentences, each followed by a character of its own page that is no letter: it comes out
@@ -73,7 +71,7 @@ TEST(TranslitRun, EachSchemeFromEachKindOfPage) {
         for (const Source& source : kSources) {
             const std::string text = std::string(kText) + source.non_letter;
             const RunResult r =
-                RunTool({"-f", source.page, "-t", c.scheme}, From(source.iconv, text));
+                RunTool({"-f", source.page, "-t", c.scheme}, In(text, source.iconv));
             EXPECT_EQ(r.status, kExitSuccess) << c.scheme << " from " << source.page;
             EXPECT_EQ(r.out, std::string(c.latin) + source.non_letter)
                 << c.scheme << " from " << source.page;
@@ -81,8 +79,8 @@ TEST(TranslitRun, EachSchemeFromEachKindOfPage) {
         }
     }
     // The desktop scheme stays as it was: in the source's own page.
-    EXPECT_EQ(RunTool({"-f", "koi8-r", "-t", "latin"}, From("KOI8-R", "Щукин ЁЖ ═\n")).out,
-              From("KOI8-R", "Shukin EG ═\n"));
+    EXPECT_EQ(RunTool({"-f", "koi8-r", "-t", "latin"}, In("Щукин ЁЖ ═\n", "KOI8-R")).out,
+              In("Shukin EG ═\n", "KOI8-R"));
 }
 
 // The run's options on a scheme target: the output is UTF-8, so --bom writes its mark, no
@@ -104,7 +102,7 @@ TEST(TranslitRun, OptionsOnASchemeTarget) {
          0},
         {"a byte-order mark",
          {"-f", "cp1251", "-t", "latin-iso9", "--bom"},
-         From("CP1251", "Ёж"),
+         In("Ёж", "CP1251"),
          "\xEF\xBB\xBFËž",
          "",
          0},
@@ -168,19 +166,19 @@ TEST(TranslitRun, ReadsIso9Back) {
         {"ISO 9's g with a combining grave is ґ",
          {"-f", "latin-iso9", "-t", "koi8-u"},
          "G̀anok g̀",
-         From("KOI8-U", "Ґанок ґ"),
+         In("Ґанок ґ", "KOI8-U"),
          "",
          0},
         {"to UTF-16, a mark first",
          {"-f", "latin-iso9", "-t", "utf-16"},
          "Âr",
-         From("UTF-16LE", "\uFEFFЯр"),
+         In("\uFEFFЯр", "UTF-16LE"),
          "",
          0},
         {"a character the target lacks stops the run",
          {"-f", "latin-iso9", "-t", "cp866"},
          "ab\nèh — 1",
-         From("CP866", "аб\nэх "),
+         In("аб\nэх ", "CP866"),
          "perekod-cli: standard input: line 2, column 4: \"—\" (U+2014) has no place in cp866\n"
          "perekod-cli: --approx writes the nearest character the target has; --replace[=TEXT] "
          "writes TEXT (default ?)\n",
@@ -188,28 +186,28 @@ TEST(TranslitRun, ReadsIso9Back) {
         {"--approx writes it plain, not read as Latin",
          {"-f", "latin-iso9", "-t", "cp866", "--approx"},
          "№ 5 — èto",
-         From("CP866", "№ 5 - это"),
+         In("№ 5 - это", "CP866"),
          "perekod-cli: standard input: 1 character approximated; the first: line 1, column 5, "
          "U+2014\n",
          0},
         {"invalid UTF-8, its offset in the Latin text",
          {"-f", "latin-iso9", "-t", "koi8-r"},
          "ŝ ŝ\xF0\x9F",
-         From("KOI8-R", "щ щ"),
+         In("щ щ", "KOI8-R"),
          "perekod-cli: standard input: offset 5: utf-8 input cut short at its end: F0 9F\n"
          "perekod-cli: --replace[=TEXT] writes U+FFFD (or TEXT) in its place\n",
          1},
         {"a sequence cut by a read, then invalid; x is no ISO 9 letter",
          {"-f", "latin-iso9", "-t", "koi8-r", "--replace"},
          "abcd\xE2\x82(x",
-         From("KOI8-R", "абцд?(x"),
+         In("абцд?(x", "KOI8-R"),
          "perekod-cli: standard input: 1 invalid sequence replaced; the first: offset 4, E2 82\n",
          0},
         {"--replace of invalid input",
          {"-f", "latin-iso9", "-t", "koi8-r", "--replace"},
          "ža\xFF"
          "b",
-         From("KOI8-R", "жа?б"),
+         In("жа?б", "KOI8-R"),
          "perekod-cli: standard input: 1 invalid sequence replaced; the first: offset 3, FF\n",
          0},
     };

@@ -17,6 +17,7 @@
 #include "cli/run.h"
 #include "fileio/file_io.h"
 #include "tests/cli/run_tool.h"
+#include "tests/support/garble.h"
 #include "tests/support/iconv_ref.h"
 #include "tests/support/test_dirs.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 using perekod::testing::FingerprintOf;
 using perekod::testing::Iconv;
+using perekod::testing::In;
 using perekod::testing::ReadFileBytes;
 using perekod::testing::ScratchDir;
 using perekod::testing::WriteFileBytes;
@@ -34,10 +36,6 @@ using perekod::testing::RunResult;
 
 RunResult RunTool(const Args& args, std::string_view standard_input = "") {
     return perekod::testing::RunTool(args, standard_input, 7);  // small reads: sequences cut
-}
-
-std::string From(const char* page, std::string_view utf8) {
-    return Iconv(utf8, "UTF-8", page).value_or("<iconv failed>");
 }
 
 constexpr const char* kApproxHint =
@@ -55,27 +53,27 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
     } cases[] = {
         {"ё stays ё and LF stays LF",
          {"-f", "koi8-r", "-t", "windows-1251"},
-         From("KOI8-R", "ёж\n"),
-         From("CP1251", "ёж\n"),
+         In("ёж\n", "KOI8-R"),
+         In("ёж\n", "CP1251"),
          "",
          0},
         {"to UTF-8",
          {"-f", "win", "-t", "utf-8"},
-         From("CP1251", "Ёлка — «1»\r\nдва"),
+         In("Ёлка — «1»\r\nдва", "CP1251"),
          "Ёлка — «1»\r\nдва",
          "",
          0},
         {"a stop at a character the target lacks",
          {"-f", "utf-8", "-t", "cp866"},
          "ab\nёж — 1",
-         From("CP866", "ab\nёж "),
+         In("ab\nёж ", "CP866"),
          "perekod-cli: standard input: line 2, column 4: \"—\" (U+2014) has no place in cp866\n" +
              std::string(kApproxHint),
          1},
         {"--approx",
          {"-f", "utf-8", "-t", "cp866", "--approx"},
          "ab\nёж — «1»…",
-         From("CP866", "ab\nёж - \"1\"..."),
+         In("ab\nёж - \"1\"...", "CP866"),
          "perekod-cli: standard input: 4 characters approximated; the first: line 2, column 4, "
          "U+2014\n",
          0},
@@ -104,14 +102,14 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
         {"latin from UTF-8", {"-f", "utf8", "-t", "latin"}, "Щука — ёж\n", "Shuka — eg\n", "", 0},
         {"latin from cp866",
          {"-f", "dos", "-t", "translit"},
-         From("CP866", "Юг ╔═╗\r\n"),
-         "Ug " + From("CP866", "╔═╗\r\n"),
+         In("Юг ╔═╗\r\n", "CP866"),
+         "Ug " + In("╔═╗\r\n", "CP866"),
          "",
          0},
         {"--line-ends=crlf",
          {"-f", "utf-8", "-t", "win", "--line-ends=crlf"},
          "а\nб\rв\r\nг",
-         From("CP1251", "а\r\nб\r\nв\r\nг"),
+         In("а\r\nб\r\nв\r\nг", "CP1251"),
          "",
          0},
         {"--line-ends=lf",
@@ -122,22 +120,17 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
          0},
         {"--letters-only leaves ё",
          {"-f", "koi", "-t", "win", "--letters-only"},
-         From("KOI8-R", "ёж\n"),
+         In("ёж\n", "KOI8-R"),
          "\xA3\xE6\n",
          "",
          0},
         {"--line-ends=desktop with every character",
          {"-f", "koi", "-t", "utf-8", "--line-ends=desktop"},
-         From("KOI8-R", "ё\nж\rз\x1Aи"),
+         In("ё\nж\rз\x1Aи", "KOI8-R"),
          "ё\nж\r\nз\r\n",
          "",
          0},
-        {"--bom",
-         {"-f", "win", "-t", "utf-8", "--bom"},
-         From("CP1251", "я"),
-         "\xEF\xBB\xBFя",
-         "",
-         0},
+        {"--bom", {"-f", "win", "-t", "utf-8", "--bom"}, In("я", "CP1251"), "\xEF\xBB\xBFя", "", 0},
         {"a UTF-8 mark is dropped",
          {"-f", "utf-8", "-t", "utf-16"},
          "\xEF\xBB\xBFя",
@@ -146,7 +139,7 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
          0},
         {"--desktop: the 1.x output",
          {"--desktop", "-f", "koi", "-t", "win"},
-         From("KOI8-R", "ёж\n"),
+         In("ёж\n", "KOI8-R"),
          "\xA3\xE6\n\r\n",
          "",
          0},
@@ -200,7 +193,7 @@ TEST_F(UnicodeOutputFileTest, MappedFilesAndReadStreamsGiveTheSameBytesAsIconv) 
     std::string utf8;
     for (int i = 0; utf8.size() < 2 * kMapWindow + 12345; ++i)
         utf8 += "Съешь же ещё этих мягких французских булок № " + std::to_string(i) + "\r\n";
-    const std::string win = From("CP1251", utf8);
+    const std::string win = In(utf8, "CP1251");
     WriteFileBytes(dir_ / "a.txt", win);
     for (const char* to : {"utf-8", "iso-8859-5", "utf-16be"}) {
         SCOPED_TRACE(to);
