@@ -207,8 +207,8 @@ class TextScorer {
                 if (OtherAlphabet(previous_)) score_ += kMixedScriptCost;
                 // A dash, a closing quote or a sign does not touch the next word.
                 if (TouchesNoWord(previous_)) score_ += kDetachedCost;
-                // A dash before a word is the more often a letter of another page that a word
-                // starts with ("—работал" for "Сработал").
+                // A dash flush before a word is more often the word's first letter in another
+                // page ("—работал" for "Сработал").
                 if (previous_ == ClassSymbol(CharClass::Dash)) score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
@@ -257,10 +257,10 @@ class TextScorer {
             if (s == ClassSymbol(CharClass::LineEnd)) EndLine();
             if (s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::LineEnd))
                 context_ = 0;
-            // A Russian word right after a Latin one ("Debian — это", "INFO Ошибка") takes its
-            // case as after a Russian word of the Latin one's case (seen by its last letter:
-            // ASCII may be skipped but for the ends of a run); punctuation between them ends
-            // that ("Error: Файл").
+            // A Russian word right after a lower-case Latin one ("nginx — быстрый") takes its
+            // case as inside a sentence; after a word in capitals ("INFO Ошибка") or after
+            // punctuation ("Error: Файл") it may start one.  (ASCII runs may be skipped but for
+            // their ends: the last letter tells the case.)
             if (s == ClassSymbol(CharClass::Latin)) {
                 context_ = 1;
                 after_latin_ = true;
@@ -305,8 +305,8 @@ class TextScorer {
     void EndText() {
         if (has_typography_ && !has_word_) score_ += kNoWordCost;
         // Words that do not end like a sentence are a piece cut from one: its first word was
-        // scored as a sentence's first, and its case is that of a word anywhere ("ядро
-        // собрано", not "Ядро собрано").  A word alone is as often a heading or a name, a word
+        // scored as a sentence's first, and its case is that of a word anywhere ("ячейка
+        // пуста", not "Ячейка пуста").  A word alone is as often a heading or a name, a word
         // in capitals a field or a heading ("ДД.ММ.ГГГГ"), and a word of one letter keeps a
         // sentence's odds: "С помощью", "В файле".
         if (words_ >= 2 && first_bucket_ >= 1 && first_pattern_ <= 1 && !ends_sentence_) {
@@ -498,9 +498,8 @@ class TextScorer {
     int first_letter_ = 0;  // of the word in progress
     bool repeated_ = true;  // whether all its letters are the first
     bool first_upper_ = false;
-    int context_ = 0;
-    bool after_latin_ = false;  // context_ was set by a Latin word  // of the next word's case: see
-                                // detect_model::kCasePattern
+    int context_ = 0;           // of the next word's case: see detect_model::kCasePattern
+    bool after_latin_ = false;  // context_ was set by a Latin word
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
     int quotes_ = 0;                // 1 while the double quotes of the line are odd in number

@@ -121,9 +121,9 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"счётчик сброшен", "MAC-CYRILLIC", CodePage::MacCyrillic},
         // ...and a piece cut from a sentence starts in lower case as often as words do, while
         // a whole sentence starts with a capital.
-        {"ядро собрано заново", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"ячейка таблицы пуста", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"является ли файл каталогом", "MAC-CYRILLIC", CodePage::MacCyrillic},
-        {"Ядро собрано заново.", "CP1251", CodePage::Win1251},
+        {"Ячейка таблицы пуста.", "CP1251", CodePage::Win1251},
         {"Является ли файл каталогом?", "CP1251", CodePage::Win1251},
         // mac-cyrillic В С У before a word of nine letters, a form of hunspell-ru's words.
         {"Выделение", "MAC-CYRILLIC", CodePage::MacCyrillic},
