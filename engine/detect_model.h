@@ -38,9 +38,9 @@ extern const std::array<std::uint64_t, (1u << kFilterBits) / 64> kDictionaryFilt
 // scores at least kRepeatedLetters plus its letter's log P(c | boundary, boundary).
 inline constexpr int kRepeatedMaxLength = 8;
 inline constexpr int kRepeatedLetters = -639;
-// A word in capitals of 2 to kAcronymMaxLength letters (an abbreviation: "ЦП", "ОЗУ") scores
+// A word in capitals of 2 to kAbbreviationMaxLength letters (an abbreviation: "ЦП", "ОЗУ") scores
 // at least kAcronym plus each letter's log P(c | boundary, boundary), as the first of a word.
-inline constexpr int kAcronymMaxLength = 3;
+inline constexpr int kAbbreviationMaxLength = 3;
 inline constexpr int kAcronym = -567;
 // ...and a lower-case one of hunspell-ru's forms (an abbreviation: "млн", "шт") at least
 // kShortForm.

@@ -434,13 +434,10 @@ class TextScorer {
     }
     void EndWord() {
         word_ += detect_model::kTrigram[Index(c1_, c2_, 0)] + detect_model::kOutOfDictionary;
-        if (length_ <= detect_model::kKnownMaxLength) {
-            const bool known = detect_model::KnownForm(hash_);
+        const bool known =
+            length_ <= detect_model::kKnownMaxLength && detect_model::KnownForm(hash_);
+        if (length_ <= detect_model::kKnownMaxLength)
             word_ += known ? detect_model::kKnownForm : detect_model::kUnknownForm;
-            // A short form off the trigrams' ways: an abbreviation ("млн", "шт").
-            if (known && uppers_ == 0 && length_ >= 2 && length_ <= detect_model::kAcronymMaxLength)
-                word_ = std::max<std::int64_t>(word_, detect_model::kShortForm);
-        }
         const auto& hashes = detect_model::kDictionaryHash;
         const auto* it = std::lower_bound(hashes.begin(), hashes.end(), hash_);
         if (it != hashes.end() && *it == hash_)
@@ -452,9 +449,14 @@ class TextScorer {
             word_ = std::max<std::int64_t>(word_,
                                            detect_model::kRepeatedLetters +
                                                detect_model::kTrigram[Index(0, 0, first_letter_)]);
-        // An abbreviation ("ЦП", "ОЗУ"): its letters start words.
-        if (uppers_ == length_ && length_ >= 2 && length_ <= detect_model::kAcronymMaxLength)
-            word_ = std::max<std::int64_t>(word_, detect_model::kAcronym + initials_);
+        // An abbreviation: in capitals its letters start words ("ЦП", "ОЗУ"); in lower case it
+        // is a form off the trigrams' ways ("млн", "шт").
+        if (length_ >= 2 && length_ <= detect_model::kAbbreviationMaxLength) {
+            if (uppers_ == length_)
+                word_ = std::max<std::int64_t>(word_, detect_model::kAcronym + initials_);
+            else if (uppers_ == 0 && known)
+                word_ = std::max<std::int64_t>(word_, detect_model::kShortForm);
+        }
         score_ += word_;
         word_ = 0;
         initials_ = 0;

@@ -80,18 +80,18 @@ struct Calibration {
 };
 Calibration g_calibration;
 
-// Whether detecting `bytes` (made from `page`) decodes them to the right text.
-bool Right(const std::string& bytes, const PageCase& page) {
-    Detection d;
-    if (bytes.size() > kDetectHead) {
-        std::array<SampleRange, 1 + kDetectSamples> ranges{};
-        std::vector<std::string_view> samples;
-        for (const SampleRange& r : DetectSampleRanges(bytes.size(), ranges))
-            samples.push_back(std::string_view(bytes).substr(r.offset, r.size));
-        d = DetectCodePage(samples);
-    } else {
-        d = DetectCodePage(bytes);
-    }
+// Detects `bytes` as perekod-cli does: a long input by its samples.
+Detection Detect(const std::string& bytes) {
+    if (bytes.size() <= kDetectHead) return DetectCodePage(bytes);
+    std::array<SampleRange, 1 + kDetectSamples> ranges{};
+    std::vector<std::string_view> samples;
+    for (const SampleRange& r : DetectSampleRanges(bytes.size(), ranges))
+        samples.push_back(std::string_view(bytes).substr(r.offset, r.size));
+    return DetectCodePage(samples);
+}
+
+// Whether detection `d` of `bytes` (made from `page`) decodes them to the right text.
+bool Right(const Detection& d, const std::string& bytes, const PageCase& page) {
     if (d.kind != DetectKind::Page) return false;
     const bool ok =
         d.page == page.page || DecodeLossy(bytes, d.page) == DecodeLossy(bytes, page.page);
@@ -144,11 +144,11 @@ void DetectionTable(const std::vector<Row>& rows) {
                 if (!encoded) continue;
                 const std::string bytes = page.prefix + *encoded;
                 ++n;
-                if (Right(bytes, page)) {
+                const Detection d = Detect(bytes);
+                if (Right(d, bytes, page)) {
                     ++right;
                     continue;
                 }
-                const Detection d = DetectCodePage(bytes);
                 ++row_misses;
                 if (d.kind == DetectKind::Page &&
                     samples.contains(ToUtf8(DecodeLossy(bytes, d.page))))
