@@ -150,13 +150,14 @@ void DetectionTable(const std::vector<Row>& rows) {
                     continue;
                 }
                 ++row_misses;
+                bool coll = false;
                 if (d.kind == DetectKind::Page &&
                     samples.contains(ToUtf8(DecodeLossy(bytes, d.page))))
-                    ++row_collisions;
-                if (Verbose() && shown++ < 40) {
-                    std::fprintf(stderr, "miss %s %s: \"%s\" -> %s, reads \"%s\"\n",
-                                 row.name.c_str(), page.iconv, Visible(text).c_str(),
-                                 Describe(d).c_str(),
+                    ++row_collisions, coll = true;
+                if (Verbose() && shown++ < 100000) {
+                    std::fprintf(stderr, "%s %s %s: \"%s\" -> %s, reads \"%s\"\n",
+                                 coll ? "coll" : "miss", row.name.c_str(), page.iconv,
+                                 Visible(text).c_str(), Describe(d).c_str(),
                                  d.kind == DetectKind::Page
                                      ? Visible(ToUtf8(DecodeLossy(bytes, d.page))).c_str()
                                      : "");
@@ -184,9 +185,13 @@ std::vector<Row> DetectionRows(const std::vector<std::string>& sentences) {
     std::vector<std::vector<std::string>> words;
     for (const std::string& s : sentences) words.push_back(RussianWords(s));
     std::map<std::string, int> seen;
+    // Every word as the text has it, repeats and all: the common short words weigh as much as
+    // they do in real text.  The rows after it take each word once, in each case.
+    Row written{"1 word, as written", {}};
     Row lower{"1 word, lower", {}}, cap{"1 word, Capitalised", {}}, upper{"1 word, UPPER", {}};
     for (const auto& ws : words)
         for (const std::string& w : ws) {
+            written.texts.push_back(w);
             const std::string l = Lower(w);
             if (seen[l]++ != 0) continue;
             lower.texts.push_back(l);
@@ -229,7 +234,7 @@ std::vector<Row> DetectionRows(const std::vector<std::string>& sentences) {
             for (std::size_t k = i; k < i + 40; ++k) tail += sentences[k] + "\n";
         ascii_start.texts.push_back(ascii + tail);
     }
-    return {lower, cap, upper, two, few, sentence, para, english, ascii_start};
+    return {written, lower, cap, upper, two, few, sentence, para, english, ascii_start};
 }
 
 struct Step {
