@@ -273,10 +273,12 @@ class TextScorer {
             if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
             // What the text holds and how it ends (a Russian word tells EndWord()).
             if (!IsBlank(s)) ends_sentence_ = s == ClassSymbol(CharClass::SentenceEnd);
-            if (IsWordChar(s))
+            if (IsWordChar(s)) {
                 has_word_ = true;
-            else if (s >= ClassSymbol(CharClass::Opener))
+                has_foreign_letter_ = has_foreign_letter_ || IsForeignLetter(s);
+            } else if (s >= ClassSymbol(CharClass::Opener)) {
                 has_typography_ = true;
+            }
         }
         dash_after_word_ = s == ClassSymbol(CharClass::Dash) && IsBlank(previous_) &&
                            IsRussianLetter(before_previous_);
@@ -306,16 +308,21 @@ class TextScorer {
         if (has_typography_ && !has_word_) score_ += kNoWordCost;
         // Words that do not end like a sentence are a piece cut from one: its first word was
         // scored as a sentence's first, and its case is that of a word anywhere ("ячейка
-        // пуста", not "Ячейка пуста").  A word alone is as often a heading or a name, a word
-        // in capitals a field or a heading ("ДД.ММ.ГГГГ"), and a word of one letter keeps a
-        // sentence's odds: "С помощью", "В файле".
-        if (words_ >= 2 && first_bucket_ >= 1 && first_pattern_ <= 1 && !ends_sentence_) {
+        // пуста", not "Ячейка пуста").  So is a word of one letter alone, with ASCII at most
+        // around it ("с", "Error: с (code 42)"): a preposition cut from running text more often
+        // than a capital starting a sentence.  A longer word alone is as often a heading or a
+        // name, a word in capitals a field or a heading ("ДД.ММ.ГГГГ"), and a word of one
+        // letter before others keeps a sentence's odds: "С помощью", "В файле".
+        const bool letter_alone =
+            words_ == 1 && first_bucket_ == 0 && !has_typography_ && !has_foreign_letter_;
+        if ((letter_alone || (words_ >= 2 && first_bucket_ >= 1)) && first_pattern_ <= 1 &&
+            !ends_sentence_) {
             const auto bucket = static_cast<std::size_t>(first_bucket_);
             const auto pattern = static_cast<std::size_t>(first_pattern_);
             score_ += detect_model::kCaseFragment[bucket][pattern] -
                       detect_model::kCasePattern[0][bucket][pattern];
         }
-        has_typography_ = has_word_ = false;
+        has_typography_ = has_word_ = has_foreign_letter_ = false;
         words_ = 0;
         first_bucket_ = -1;
     }
@@ -511,7 +518,8 @@ class TextScorer {
     int first_bucket_ = -1, first_pattern_ = 0;  // the case of the first, scored at a start
     bool ends_sentence_ = false;                 // the last symbol but blanks is . ! or ?
     bool has_word_ = false;                      // a letter or digit since the last EndText()
-    bool has_typography_ = false;  // a character outside ASCII that is no letter, since then
+    bool has_typography_ = false;      // a character outside ASCII that is no letter, since then
+    bool has_foreign_letter_ = false;  // a letter outside ASCII and Russian, since then
 };
 
 // The whole score of a Unicode text.

@@ -174,7 +174,7 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
 // stands flush only against a piece's arm.
 TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
     const TextIn cases[] = {
-        {"(Д)", "CP1251", CodePage::Win1251},    // ─ in cp866
+        {"(А)", "CP1251", CodePage::Win1251},    // └ in cp866
         {"--size=Р", "CP866", CodePage::Cp866},  // ░ in koi8-r
         {"Н", "CP866", CodePage::Cp866},         // █ in koi8-r
         {"млн", "KOI8-R", CodePage::Koi8r},      // ═╠╬ in cp866
@@ -208,6 +208,30 @@ TEST(Detect, OneLetterThatAnotherPageReadsAsASignAlone) {
     // Signs in a text with words keep their page.
     ExpectDecodesRight(In("10–20 ©", "CP1251"), CodePage::Win1251, "10–20 ©");
     ExpectDecodesRight(In("Hello — world", "CP1251"), CodePage::Win1251, "Hello — world");
+}
+
+// A word of one letter alone is one cut from running text, a preposition or a conjunction in
+// lower case, more often than a capital that starts a sentence: "с" is not koi8-r "Я", "у" not
+// koi8-r "С".  Inside a line of English or code likewise.
+TEST(Detect, OneLetterWordAloneIsCutFromRunningText) {
+    const TextIn cases[] = {
+        {"с", "CP1251", CodePage::Win1251},            // Я in koi8-r
+        {"с", "KOI8-R", CodePage::Koi8r},              // У in windows-1251
+        {"с", "MAC-CYRILLIC", CodePage::MacCyrillic},  // Я in koi8-r
+        {"у", "CP1251", CodePage::Win1251},            // С in koi8-r
+        {"о", "KOI8-R", CodePage::Koi8r},              // Я in cp866
+        {"я", "CP866", CodePage::Cp866},               // О in iso-8859-5
+        {"Error: с (code 42)", "CP1251", CodePage::Win1251},
+        {"<td>у</td>", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // A capital letter keeps a sentence's start: it may be one ("В", "С" alone).
+        {"В", "CP1251", CodePage::Win1251},
+        {"И", "KOI8-R", CodePage::Koi8r},
+        // Two words cut so keep the start's odds for a one-letter first word.
+        {"С помощью", "CP1251", CodePage::Win1251},
+        {"т е", "CP1251",
+         CodePage::Win1251},  // not cp866 "Є х": a Ukrainian letter is no word here
+    };
+    ExpectEachDecodesRight(cases);
 }
 
 // Fields to fill in, one letter repeated ("ДД.ММ.ГГГГ"), are no words of the language, and
