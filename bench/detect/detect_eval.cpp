@@ -6,12 +6,14 @@
 //   EVAL_PROSE=prose.txt build/bench/bench/detect/detect_eval   (see prose-sentences)
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/detect/eval_corpus.h"
@@ -40,9 +42,13 @@ constexpr std::array<PageCase, 9> kPages = {{
     {CodePage::Utf16, "UTF-16LE", "\xFF\xFE"},
 }};
 
-bool Verbose() {
+// How many misses to list on standard error for each row and page: EVAL_VERBOSE=1 a few,
+// EVAL_VERBOSE=all every one.
+std::size_t Verbose() {
     const char* v = std::getenv("EVAL_VERBOSE");
-    return v != nullptr && *v == '1';
+    if (v == nullptr) return 0;
+    if (std::string_view(v) == "all") return SIZE_MAX;
+    return *v == '1' ? 40 : 0;
 }
 
 std::string Join(const std::vector<std::string>& words, std::size_t from, std::size_t n) {
@@ -154,7 +160,7 @@ void DetectionTable(const std::vector<Row>& rows) {
                 if (d.kind == DetectKind::Page &&
                     samples.contains(ToUtf8(DecodeLossy(bytes, d.page))))
                     ++row_collisions, coll = true;
-                if (Verbose() && shown++ < 100000) {
+                if (shown++ < Verbose()) {
                     std::fprintf(stderr, "%s %s %s: \"%s\" -> %s, reads \"%s\"\n",
                                  coll ? "coll" : "miss", row.name.c_str(), page.iconv,
                                  Visible(text).c_str(), Describe(d).c_str(),
@@ -289,7 +295,7 @@ void RepairTable(const std::vector<std::string>& sentences) {
             const RepairResult r = RepairText(U32(*garbled));
             if (r.text == U32(s)) {
                 ++right;
-            } else if (Verbose() && shown++ < 30) {
+            } else if (shown++ < Verbose()) {
                 std::fprintf(stderr, "repair miss %s: \"%.60s\" -> \"%.60s\" (%s)\n", g.name,
                              s.c_str(), ToUtf8(r.text).c_str(),
                              r.undone.empty() ? "nothing" : Describe(r.undone[0].chain).c_str());
@@ -307,7 +313,7 @@ void RepairTable(const std::vector<std::string>& sentences) {
             const RepairResult r = RepairText(U32(t));
             if (r.text != U32(t)) {
                 ++changed;
-                if (Verbose() && shown++ < 30)
+                if (shown++ < Verbose())
                     std::fprintf(stderr, "clean changed %s: \"%.60s\" -> \"%.60s\" (%s)\n",
                                  row.name.c_str(), t.c_str(), ToUtf8(r.text).c_str(),
                                  Describe(r.undone[0].chain).c_str());
