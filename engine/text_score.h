@@ -237,6 +237,7 @@ class TextScorer {
             score_ += kClassCost[HasArms(s) ? static_cast<int>(CharClass::Box) : s - kClassBase];
             // Typography touches no letter of another alphabet either ("–Џ", "”ї").
             if (IsForeignLetter(s) && TouchesNoWord(previous_)) score_ += kDetachedCost;
+            if (!IsWordChar(s) && CapitalAlone()) score_ += kDetachedCost;
             // An opening quote does not stand before a space, a closing one not after a space;
             // the quote that opens in English and closes in Russian not between two.
             if (IsBlank(s)) QuoteBeforeBlank();
@@ -255,7 +256,11 @@ class TextScorer {
             if (s == ClassSymbol(CharClass::SingleQuote)) single_open_ = true;
             if (s == ClassSymbol(CharClass::Apostrophe)) single_open_ = false;
             if (s == ClassSymbol(CharClass::LineEnd)) EndLine();
-            if (s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::LineEnd))
+            // A sentence seldom ends in a word of one lower-case letter: the period after one is
+            // an abbreviation's ("т. е.", "и т. д."), and the next word goes on the sentence.
+            if ((s == ClassSymbol(CharClass::SentenceEnd) &&
+                 !(IsRussianLetter(previous_) && letter_abbreviation_)) ||
+                s == ClassSymbol(CharClass::LineEnd))
                 context_ = 0;
             // A Russian word right after a lower-case Latin one ("nginx — быстрый") takes its
             // case as inside a sentence; after a word in capitals ("INFO Ошибка") or after
@@ -289,6 +294,7 @@ class TextScorer {
     void Finish() {
         if (length_ != 0) EndWord();
         if (IsBox(previous_) && !IsGraphic(before_previous_)) score_ += kDetachedCost;
+        if (CapitalAlone()) score_ += kDetachedCost;
         // Nor does a no-break space end a text.
         if (previous_ == ClassSymbol(CharClass::NoBreakSpace)) score_ += kDetachedCost;
         // A dash after a word stands between it and the next one; the text does not end there
@@ -388,6 +394,13 @@ class TextScorer {
                s == ClassSymbol(CharClass::OtherCyrillic) || IsUkrainian(s);
     }
     // A letter of any alphabet, or a digit.
+    // Whether the last symbol is a Ukrainian capital standing alone, a word of its own ("в Ґ",
+    // "Є х"): Ukrainian's words of one letter are lower-case, and another page's letter is
+    // likelier.
+    bool CapitalAlone() const {
+        return previous_ == ClassSymbol(CharClass::UkrainianCapital) &&
+               !IsWordChar(before_previous_);
+    }
     static constexpr bool IsWordChar(Symbol s) {
         return IsRussianLetter(s) || IsLatin(s) || s == ClassSymbol(CharClass::Digit) ||
                IsForeignLetter(s);
@@ -490,6 +503,7 @@ class TextScorer {
         // words of Russian are abbreviations that start with one ("КиБ", "МГц").
         if (pattern == 3 && !first_upper_) score_ += kCapitalInsideCost;
         context_ = pattern == 3 ? 1 : pattern + 1;
+        letter_abbreviation_ = length_ == 1 && pattern == 0;
         after_latin_ = false;
         c1_ = c2_ = 0;
         length_ = uppers_ = 0;
@@ -507,8 +521,9 @@ class TextScorer {
     int first_letter_ = 0;  // of the word in progress
     bool repeated_ = true;  // whether all its letters are the first
     bool first_upper_ = false;
-    int context_ = 0;           // of the next word's case: see detect_model::kCasePattern
-    bool after_latin_ = false;  // context_ was set by a Latin word
+    int context_ = 0;                   // of the next word's case: see detect_model::kCasePattern
+    bool after_latin_ = false;          // context_ was set by a Latin word
+    bool letter_abbreviation_ = false;  // the last word was one lower-case letter
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
     int quotes_ = 0;                // 1 while the double quotes of the line are odd in number

@@ -234,6 +234,20 @@ TEST(Detect, OneLetterWordAloneIsCutFromRunningText) {
     ExpectEachDecodesRight(cases);
 }
 
+// Abbreviations of one lower-case letter ("т. е.", "и т. д."): the period after one ends no
+// sentence, and what another page reads as a Ukrainian capital alone ("Є ф") is no word.
+TEST(Detect, AbbreviationsOfOneLetter) {
+    const TextIn cases[] = {
+        {"и т. д.", "ISO-8859-5", CodePage::Iso8859_5},  // Ш в. Ф. in windows-1251
+        {"т д", "CP1251", CodePage::Win1251},            // Є ф in cp866
+        {"т д", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // Initials keep their capitals, Ukrainian its words.
+        {"А. С. Пушкин", "KOI8-R", CodePage::Koi8r},
+        {"Ґанок є в кожній хаті", "CP1251", CodePage::Win1251},
+    };
+    ExpectEachDecodesRight(cases);
+}
+
 // Fields to fill in, one letter repeated ("ДД.ММ.ГГГГ"), are no words of the language, and
 // box drawing or Ukrainian letters in other pages.
 TEST(Detect, FieldsOfRepeatedLetters) {
