@@ -393,7 +393,6 @@ class TextScorer {
         return s == ClassSymbol(CharClass::LatinLetter) ||
                s == ClassSymbol(CharClass::OtherCyrillic) || IsUkrainian(s);
     }
-    // A letter of any alphabet, or a digit.
     // Whether the last symbol is a Ukrainian capital standing alone, a word of its own ("в Ґ",
     // "Є х"): Ukrainian's words of one letter are lower-case, and another page's letter is
     // likelier.
@@ -401,6 +400,7 @@ class TextScorer {
         return previous_ == ClassSymbol(CharClass::UkrainianCapital) &&
                !IsWordChar(before_previous_);
     }
+    // A letter of any alphabet, or a digit.
     static constexpr bool IsWordChar(Symbol s) {
         return IsRussianLetter(s) || IsLatin(s) || s == ClassSymbol(CharClass::Digit) ||
                IsForeignLetter(s);
