@@ -210,6 +210,10 @@ class TextScorer {
                 // A dash flush before a word is more often the word's first letter in another
                 // page ("—работал" for "Сработал").
                 if (previous_ == ClassSymbol(CharClass::Dash)) score_ += kDetachedCost;
+                // Russian quotes its words with « » and „ “, seldom with ‘: a ‘ flush before
+                // one is more often its capital in another page ("‘копировать" for
+                // "Скопировать").
+                if (previous_ == ClassSymbol(CharClass::SingleQuote)) score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
             initials_ += detect_model::kTrigram[Index(0, 0, letter)];

@@ -145,6 +145,10 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"ставка НДС", "CP1251", CodePage::Win1251},
         // Nor does a dash stand flush before a word: С is the first letter ("—работал").
         {"Сработал", "CP1251", CodePage::Win1251},
+        // ...nor an English single quote before a Russian word: mac-cyrillic С is ‘ in
+        // windows-1251 ("‘копировать").
+        {"Сработает", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Скопировать", "MAC-CYRILLIC", CodePage::MacCyrillic},
         // windows-1251 я is ¤ in mac-cyrillic; З И С Т are « » — “.
         {"Проверка завершена, версия актуальная", "CP1251", CodePage::Win1251},
         {"Запуск службы Интернета", "CP1251", CodePage::Win1251},
