@@ -241,7 +241,7 @@ class TextScorer {
             score_ += kClassCost[HasArms(s) ? static_cast<int>(CharClass::Box) : s - kClassBase];
             // Typography touches no letter of another alphabet either ("–Џ", "”ї").
             if (IsForeignLetter(s) && TouchesNoWord(previous_)) score_ += kDetachedCost;
-            if (!IsWordChar(s) && CapitalAlone()) score_ += kDetachedCost;
+            if (!IsWordChar(s) && CapitalAlone()) capital_alone_ = true;
             // An opening quote does not stand before a space, a closing one not after a space;
             // the quote that opens in English and closes in Russian not between two.
             if (IsBlank(s)) QuoteBeforeBlank();
@@ -298,7 +298,7 @@ class TextScorer {
     void Finish() {
         if (length_ != 0) EndWord();
         if (IsBox(previous_) && !IsGraphic(before_previous_)) score_ += kDetachedCost;
-        if (CapitalAlone()) score_ += kDetachedCost;
+        if (CapitalAlone()) capital_alone_ = true;
         // Nor does a no-break space end a text.
         if (previous_ == ClassSymbol(CharClass::NoBreakSpace)) score_ += kDetachedCost;
         // A dash after a word stands between it and the next one; the text does not end there
@@ -316,6 +316,8 @@ class TextScorer {
     // another page reads.  (A line of box drawing alone is common, so lines are not scored so.)
     void EndText() {
         if (has_typography_ && !has_word_) score_ += kNoWordCost;
+        // Once for the whole text: a code page's table lists its letters one by one.
+        if (capital_alone_) score_ += kDetachedCost;
         // Words that do not end like a sentence are a piece cut from one: its first word was
         // scored as a sentence's first, and its case is that of a word anywhere ("ячейка
         // пуста", not "Ячейка пуста").  So is a word of one letter alone, with ASCII at most
@@ -332,7 +334,7 @@ class TextScorer {
             score_ += detect_model::kCaseFragment[bucket][pattern] -
                       detect_model::kCasePattern[0][bucket][pattern];
         }
-        has_typography_ = has_word_ = has_foreign_letter_ = false;
+        has_typography_ = has_word_ = has_foreign_letter_ = capital_alone_ = false;
         words_ = 0;
         first_bucket_ = -1;
     }
@@ -399,7 +401,7 @@ class TextScorer {
     }
     // Whether the last symbol is a Ukrainian capital standing alone, a word of its own ("в Ґ",
     // "Є х"): Ukrainian's words of one letter are lower-case, and another page's letter is
-    // likelier.
+    // likelier.  Charged once for a whole text (see EndText()).
     bool CapitalAlone() const {
         return previous_ == ClassSymbol(CharClass::UkrainianCapital) &&
                !IsWordChar(before_previous_);
@@ -539,6 +541,7 @@ class TextScorer {
     bool has_word_ = false;                      // a letter or digit since the last EndText()
     bool has_typography_ = false;      // a character outside ASCII that is no letter, since then
     bool has_foreign_letter_ = false;  // a letter outside ASCII and Russian, since then
+    bool capital_alone_ = false;       // a Ukrainian capital alone (CapitalAlone()), since then
 };
 
 // The whole score of a Unicode text.

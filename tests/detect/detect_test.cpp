@@ -239,7 +239,8 @@ TEST(Detect, OneLetterWordAloneIsCutFromRunningText) {
 }
 
 // Abbreviations of one lower-case letter ("т. е.", "и т. д."): the period after one ends no
-// sentence, and what another page reads as a Ukrainian capital alone ("Є ф") is no word.
+// sentence, and what another page reads as a Ukrainian capital alone ("Є ф") is no word (but a
+// text of many such capitals may be a table of them).
 TEST(Detect, AbbreviationsOfOneLetter) {
     const TextIn cases[] = {
         {"и т. д.", "ISO-8859-5", CodePage::Iso8859_5},  // Ш в. Ф. in windows-1251
@@ -248,6 +249,9 @@ TEST(Detect, AbbreviationsOfOneLetter) {
         // Initials keep their capitals, Ukrainian its words.
         {"А. С. Пушкин", "KOI8-R", CodePage::Koi8r},
         {"Ґанок є в кожній хаті", "CP1251", CodePage::Win1251},
+        // A page's table lists its capitals one by one.
+        {"B4\tЄ\tбуква Є\nB6\tІ\tбуква І\nB7\tЇ\tбуква Ї\nBD\tҐ\tбуква Ґ\n", "KOI8-U",
+         CodePage::Koi8u},
     };
     ExpectEachDecodesRight(cases);
 }
