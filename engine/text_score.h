@@ -208,12 +208,11 @@ class TextScorer {
                 // A dash, a closing quote or a sign does not touch the next word.
                 if (TouchesNoWord(previous_)) score_ += kDetachedCost;
                 // A dash flush before a word is more often the word's first letter in another
-                // page ("—работал" for "Сработал").
-                if (previous_ == ClassSymbol(CharClass::Dash)) score_ += kDetachedCost;
-                // Russian quotes its words with « » and „ “, seldom with ‘: a ‘ flush before
-                // one is more often its capital in another page ("‘копировать" for
-                // "Скопировать").
-                if (previous_ == ClassSymbol(CharClass::SingleQuote)) score_ += kDetachedCost;
+                // page ("—работал" for "Сработал"); so is a ‘, since Russian quotes its words
+                // with « » and „ “ ("‘копировать" for "Скопировать").
+                if (previous_ == ClassSymbol(CharClass::Dash) ||
+                    previous_ == ClassSymbol(CharClass::SingleQuote))
+                    score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
             initials_ += detect_model::kTrigram[Index(0, 0, letter)];
@@ -262,8 +261,7 @@ class TextScorer {
             if (s == ClassSymbol(CharClass::LineEnd)) EndLine();
             // A sentence seldom ends in a word of one lower-case letter: the period after one is
             // an abbreviation's ("т. е.", "и т. д."), and the next word goes on the sentence.
-            if ((s == ClassSymbol(CharClass::SentenceEnd) &&
-                 !(IsRussianLetter(previous_) && letter_abbreviation_)) ||
+            if ((s == ClassSymbol(CharClass::SentenceEnd) && !LowerLetterAlone()) ||
                 s == ClassSymbol(CharClass::LineEnd))
                 context_ = 0;
             // A Russian word right after a lower-case Latin one ("nginx — быстрый") takes its
@@ -406,6 +404,11 @@ class TextScorer {
         return previous_ == ClassSymbol(CharClass::UkrainianCapital) &&
                !IsWordChar(before_previous_);
     }
+    // Whether the last symbol is a Russian lower-case letter that is a word of its own.
+    bool LowerLetterAlone() const {
+        return IsRussianLetter(previous_) && (previous_ & kUpperBit) == 0 &&
+               !IsWordChar(before_previous_);
+    }
     // A letter of any alphabet, or a digit.
     static constexpr bool IsWordChar(Symbol s) {
         return IsRussianLetter(s) || IsLatin(s) || s == ClassSymbol(CharClass::Digit) ||
@@ -509,7 +512,6 @@ class TextScorer {
         // words of Russian are abbreviations that start with one ("КиБ", "МГц").
         if (pattern == 3 && !first_upper_) score_ += kCapitalInsideCost;
         context_ = pattern == 3 ? 1 : pattern + 1;
-        letter_abbreviation_ = length_ == 1 && pattern == 0;
         after_latin_ = false;
         c1_ = c2_ = 0;
         length_ = uppers_ = 0;
@@ -527,9 +529,8 @@ class TextScorer {
     int first_letter_ = 0;  // of the word in progress
     bool repeated_ = true;  // whether all its letters are the first
     bool first_upper_ = false;
-    int context_ = 0;                   // of the next word's case: see detect_model::kCasePattern
-    bool after_latin_ = false;          // context_ was set by a Latin word
-    bool letter_abbreviation_ = false;  // the last word was one lower-case letter
+    int context_ = 0;           // of the next word's case: see detect_model::kCasePattern
+    bool after_latin_ = false;  // context_ was set by a Latin word
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
     int quotes_ = 0;                // 1 while the double quotes of the line are odd in number

@@ -1,6 +1,7 @@
 // Accuracy of code-page detection and of repair on text kept apart from the model's training
-// data (see eval_corpus.h).  Prints one table per task; EVAL_VERBOSE=1 lists the misses (the
-// text, the answer, and what the answer reads the bytes as).
+// data (see eval_corpus.h).  Prints one table per task; EVAL_VERBOSE=1 lists some misses of each
+// row and page, EVAL_VERBOSE=all every one (the text, the answer, and what the answer reads the
+// bytes as).
 //
 //   build/bench/bench/detect/detect_eval
 //   EVAL_PROSE=prose.txt build/bench/bench/detect/detect_eval   (see prose-sentences)
@@ -45,10 +46,13 @@ constexpr std::array<PageCase, 9> kPages = {{
 // How many misses to list on standard error for each row and page: EVAL_VERBOSE=1 a few,
 // EVAL_VERBOSE=all every one.
 std::size_t Verbose() {
-    const char* v = std::getenv("EVAL_VERBOSE");
-    if (v == nullptr) return 0;
-    if (std::string_view(v) == "all") return SIZE_MAX;
-    return *v == '1' ? 40 : 0;
+    static const std::size_t limit = [] {
+        const char* v = std::getenv("EVAL_VERBOSE");
+        if (v == nullptr) return std::size_t{0};
+        if (std::string_view(v) == "all") return SIZE_MAX;
+        return *v == '1' ? std::size_t{40} : std::size_t{0};
+    }();
+    return limit;
 }
 
 std::string Join(const std::vector<std::string>& words, std::size_t from, std::size_t n) {
@@ -156,10 +160,9 @@ void DetectionTable(const std::vector<Row>& rows) {
                     continue;
                 }
                 ++row_misses;
-                bool coll = false;
-                if (d.kind == DetectKind::Page &&
-                    samples.contains(ToUtf8(DecodeLossy(bytes, d.page))))
-                    ++row_collisions, coll = true;
+                const bool coll = d.kind == DetectKind::Page &&
+                                  samples.contains(ToUtf8(DecodeLossy(bytes, d.page)));
+                row_collisions += coll;
                 if (shown++ < Verbose()) {
                     std::fprintf(stderr, "%s %s %s: \"%s\" -> %s, reads \"%s\"\n",
                                  coll ? "coll" : "miss", row.name.c_str(), page.iconv,
