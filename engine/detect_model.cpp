@@ -1105,7 +1105,7 @@ const std::array<std::array<std::array<std::int16_t, 4>, kLengthBuckets>, kCaseC
 }};
 
 const std::array<std::array<std::int16_t, 4>, kLengthBuckets> kCaseFragment = {{
-    {-30, -64, -701, -701}, {-16, -122, -168, -699}, {-19, -109, -169, -365}, {-24, -91, -167, -365},
+    {-15, -101, -683, -683}, {-16, -122, -168, -699}, {-19, -109, -169, -365}, {-24, -91, -167, -365},
 }};
 
 const std::array<std::uint32_t, 19233> kDictionaryHash = {

@@ -222,6 +222,9 @@ TEST(Detect, OneLetterWordAloneIsCutFromRunningText) {
         {"с", "CP1251", CodePage::Win1251},            // Я in koi8-r
         {"с", "KOI8-R", CodePage::Koi8r},              // У in windows-1251
         {"с", "MAC-CYRILLIC", CodePage::MacCyrillic},  // Я in koi8-r
+        {"с", "ISO-8859-5", CodePage::Iso8859_5},      // А in koi8-r
+        {"с", "CP866", CodePage::Cp866},               // А in koi8-r
+        {"я", "KOI8-R", CodePage::Koi8r},              // С in windows-1251
         {"у", "CP1251", CodePage::Win1251},            // С in koi8-r
         {"о", "KOI8-R", CodePage::Koi8r},              // Я in cp866
         {"я", "CP866", CodePage::Cp866},               // О in iso-8859-5
