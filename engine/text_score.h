@@ -25,6 +25,7 @@ enum class CharClass : std::uint8_t {
     LineEnd,           // LF, CR, VT, FF
     SentenceEnd,       // . ! ?
     AsciiPunct,        // ASCII punctuation and symbols
+    Colon,             // :
     Digit,             // 0-9
     Latin,             // a-z
     LatinCapital,      // A-Z
@@ -49,7 +50,7 @@ enum class CharClass : std::uint8_t {
     Other,             // any other script or symbol
     Invalid,           // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 27;
+inline constexpr int kCharClasses = 28;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -127,6 +128,7 @@ constexpr Symbol Classify(char32_t c) {
         if (c == ' ' || c == '\t') return ClassSymbol(CharClass::Space);
         if (c >= '\n' && c <= '\r') return ClassSymbol(CharClass::LineEnd);
         if (c == '.' || c == '!' || c == '?') return ClassSymbol(CharClass::SentenceEnd);
+        if (c == ':') return ClassSymbol(CharClass::Colon);
         if (c == 0) return ClassSymbol(CharClass::Nul);
         if (c < 0x20 || c == 0x7F) return ClassSymbol(CharClass::Control);
         return ClassSymbol(CharClass::AsciiPunct);
@@ -278,8 +280,11 @@ class TextScorer {
             // Typography does not come in runs ("——", "—–„’"); letters that a page reads as
             // punctuation often do.
             if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
-            // What the text holds and how it ends (a Russian word tells EndWord()).
-            if (!IsBlank(s)) ends_sentence_ = s == ClassSymbol(CharClass::SentenceEnd);
+            // What the text holds and how it ends (a Russian word tells EndWord()).  A colon at
+            // the end leads in to what follows (a list, an example) as a whole sentence does.
+            if (!IsBlank(s))
+                ends_sentence_ =
+                    s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::Colon);
             if (IsWordChar(s)) {
                 has_word_ = true;
                 has_foreign_letter_ = has_foreign_letter_ || IsForeignLetter(s);
@@ -354,6 +359,7 @@ class TextScorer {
         0,           // LineEnd
         0,           // SentenceEnd
         0,           // AsciiPunct
+        0,           // Colon
         0,           // Digit
         0,           // Latin
         0,           // LatinCapital
@@ -538,7 +544,7 @@ class TextScorer {
     bool dash_after_word_ = false;  // the last symbol is a dash after a word and a blank
     int words_ = 0;                 // Russian words since the last EndText()
     int first_bucket_ = -1, first_pattern_ = 0;  // the case of the first, scored at a start
-    bool ends_sentence_ = false;                 // the last symbol but blanks is . ! or ?
+    bool ends_sentence_ = false;                 // the last symbol but blanks is . ! ? or :
     bool has_word_ = false;                      // a letter or digit since the last EndText()
     bool has_typography_ = false;      // a character outside ASCII that is no letter, since then
     bool has_foreign_letter_ = false;  // a letter outside ASCII and Russian, since then

@@ -125,6 +125,8 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"является ли файл каталогом", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Ячейка таблицы пуста.", "CP1251", CodePage::Win1251},
         {"Является ли файл каталогом?", "CP1251", CodePage::Win1251},
+        // So does one that leads in to a list or an example.
+        {"Язык настроек устроен просто:", "CP1251", CodePage::Win1251},
         // mac-cyrillic В С У before a word of nine letters, a form of hunspell-ru's words.
         {"Выделение", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Сравнение", "MAC-CYRILLIC", CodePage::MacCyrillic},
