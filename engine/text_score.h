@@ -206,6 +206,8 @@ class TextScorer {
                 score_ += detect_model::kYoCost;
             }
             if (length_ == 0) {
+                if (initial_ && (s & kUpperBit) == 0) score_ += kDetachedCost;
+                initial_ = false;
                 if (OtherAlphabet(previous_)) score_ += kMixedScriptCost;
                 // A dash, a closing quote or a sign does not touch the next word.
                 if (TouchesNoWord(previous_)) score_ += kDetachedCost;
@@ -261,6 +263,23 @@ class TextScorer {
             if (s == ClassSymbol(CharClass::SingleQuote)) single_open_ = true;
             if (s == ClassSymbol(CharClass::Apostrophe)) single_open_ = false;
             if (s == ClassSymbol(CharClass::LineEnd)) EndLine();
+            // An initial stands before a name, or before another initial ("А. С. Пушкин", "J. R.
+            // R. Tolkien"): a capital alone and a period before anything else is likelier
+            // another page's letter ("Р. Е." for "т. е.").
+            // Nor does typography alone end a sentence ("в. •." for "т. е."), but for a quote
+            // opening on a period ("«.»").
+            if (s == ClassSymbol(CharClass::SentenceEnd) && IsTypography(previous_) &&
+                previous_ != ClassSymbol(CharClass::Opener) &&
+                (IsBlank(before_previous_) ||
+                 before_previous_ == ClassSymbol(CharClass::SentenceEnd)))
+                score_ += kDetachedCost;
+            if (!IsBlank(s)) {
+                if (initial_ && s != ClassSymbol(CharClass::LatinCapital)) score_ += kDetachedCost;
+                initial_ = s == ClassSymbol(CharClass::SentenceEnd) && CapitalLetterAlone();
+                // Abbreviations of one letter come in pairs ("т. е.", "т. д."): see EndWord().
+                after_abbreviation_ =
+                    s == ClassSymbol(CharClass::SentenceEnd) && LowerLetterAlone();
+            }
             // A sentence seldom ends in a word of one lower-case letter: the period after one is
             // an abbreviation's ("т. е.", "и т. д."), and the next word goes on the sentence.
             if ((s == ClassSymbol(CharClass::SentenceEnd) && !LowerLetterAlone()) ||
@@ -302,6 +321,9 @@ class TextScorer {
         if (length_ != 0) EndWord();
         if (IsBox(previous_) && !IsGraphic(before_previous_)) score_ += kDetachedCost;
         if (CapitalAlone()) capital_alone_ = true;
+        // Nor do initials end one.
+        if (initial_) score_ += kDetachedCost;
+        initial_ = after_abbreviation_ = false;
         // Nor does a no-break space end a text.
         if (previous_ == ClassSymbol(CharClass::NoBreakSpace)) score_ += kDetachedCost;
         // A dash after a word stands between it and the next one; the text does not end there
@@ -389,6 +411,7 @@ class TextScorer {
     static constexpr int kYe = 6, kYo = 33;  // the symbols of е and ё
     static constexpr int kCapitalInsideCost = -8 * kNat;
     static constexpr int kNoWordCost = -8 * kNat;
+    static constexpr int kPairedAbbreviation = -2 * kNat;
 
     static constexpr bool TouchesNoWord(Symbol s) {
         return s == ClassSymbol(CharClass::Dash) || s == ClassSymbol(CharClass::Closer) ||
@@ -408,6 +431,11 @@ class TextScorer {
     // likelier.  Charged once for a whole text (see EndText()).
     bool CapitalAlone() const {
         return previous_ == ClassSymbol(CharClass::UkrainianCapital) &&
+               !IsWordChar(before_previous_);
+    }
+    // Whether the last symbol is a Russian capital that is a word of its own.
+    bool CapitalLetterAlone() const {
+        return IsRussianLetter(previous_) && (previous_ & kUpperBit) != 0 &&
                !IsWordChar(before_previous_);
     }
     // Whether the last symbol is a Russian lower-case letter that is a word of its own.
@@ -469,6 +497,11 @@ class TextScorer {
     }
     void EndWord() {
         word_ += detect_model::kTrigram[Index(c1_, c2_, 0)] + detect_model::kOutOfDictionary;
+        // The second letter of a pair of abbreviations is all but told by the first: "т." is
+        // followed by "е.", "д." or "п.".  The model knows each as a rare word of its own.
+        if (after_abbreviation_ && length_ == 1 && uppers_ == 0)
+            word_ = std::max<std::int64_t>(word_, kPairedAbbreviation);
+        after_abbreviation_ = false;
         const bool known =
             length_ <= detect_model::kKnownMaxLength && detect_model::KnownForm(hash_);
         if (length_ <= detect_model::kKnownMaxLength)
@@ -549,6 +582,8 @@ class TextScorer {
     bool has_typography_ = false;      // a character outside ASCII that is no letter, since then
     bool has_foreign_letter_ = false;  // a letter outside ASCII and Russian, since then
     bool capital_alone_ = false;       // a Ukrainian capital alone (CapitalAlone()), since then
+    bool initial_ = false;             // the last symbols but blanks are a capital alone and .
+    bool after_abbreviation_ = false;  // ...a lower-case letter alone and .
 };
 
 // The whole score of a Unicode text.

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -209,6 +210,17 @@ std::vector<Row> DetectionRows(const std::vector<std::string>& sentences) {
         }
     Row two{"2 words", {}}, few{"3-5 words", {}}, sentence{"sentence", sentences},
         para{"paragraph", {}};
+    // Two words as the text has them, punctuation and all ("т. е.", "файл, каталог").
+    Row two_written{"2 words, as written", {}};
+    for (const std::string& s : sentences) {
+        std::vector<std::string> tokens;
+        std::istringstream in(s);
+        for (std::string token; in >> token;) tokens.push_back(token);
+        for (std::size_t i = 0; i + 2 <= tokens.size(); i += 2) {
+            const std::string pair = tokens[i] + " " + tokens[i + 1];
+            if (!RussianWords(pair).empty()) two_written.texts.push_back(pair);
+        }
+    }
     Row english{"inside English lines", {}}, ascii_start{"after 2 MiB of ASCII", {}, true};
     static const char* const kTemplates[] = {
         "Error: %s (code 42)\n",
@@ -243,7 +255,8 @@ std::vector<Row> DetectionRows(const std::vector<std::string>& sentences) {
             for (std::size_t k = i; k < i + 40; ++k) tail += sentences[k] + "\n";
         ascii_start.texts.push_back(ascii + tail);
     }
-    return {written, lower, cap, upper, two, few, sentence, para, english, ascii_start};
+    return {written, lower,    cap,  upper,   two,        two_written,
+            few,     sentence, para, english, ascii_start};
 }
 
 struct Step {

@@ -244,15 +244,23 @@ TEST(Detect, OneLetterWordAloneIsCutFromRunningText) {
 }
 
 // Abbreviations of one lower-case letter ("т. е.", "и т. д."): the period after one ends no
-// sentence, and what another page reads as a Ukrainian capital alone ("Є ф") is no word (but a
-// text of many such capitals may be a table of them).
+// sentence, they come in pairs, and what other pages read instead is no text: initials with no
+// name after them ("Р. Е."), a sign alone before a period ("в. •."), a Ukrainian capital alone
+// ("Є ф"; but a text of many such capitals may be a table of them).
 TEST(Detect, AbbreviationsOfOneLetter) {
+    for (const Page& p : kPages)
+        for (const char* text : {"т. е.", "т. д."})
+            ExpectDecodesRight(In(text, p.iconv), p.page, std::string(p.iconv) + " " + text);
     const TextIn cases[] = {
         {"и т. д.", "ISO-8859-5", CodePage::Iso8859_5},  // Ш в. Ф. in windows-1251
+        {"и т. д.", "CP866", CodePage::Cp866},           // Ё в. ¤. in windows-1251
         {"т д", "CP1251", CodePage::Win1251},            // Є ф in cp866
         {"т д", "MAC-CYRILLIC", CodePage::MacCyrillic},
-        // Initials keep their capitals, Ukrainian its words.
+        // Initials keep their capitals, Ukrainian its words; so does a capital alone that ends
+        // a sentence before another.
         {"А. С. Пушкин", "KOI8-R", CodePage::Koi8r},
+        {"Выберите вариант Б. Затем нажмите кнопку.", "CP1251", CodePage::Win1251},
+        {"Выберите вариант Б. Затем нажмите кнопку.", "KOI8-R", CodePage::Koi8r},
         {"Ґанок є в кожній хаті", "CP1251", CodePage::Win1251},
         // A page's table lists its capitals one by one.
         {"B4\tЄ\tбуква Є\nB6\tІ\tбуква І\nB7\tЇ\tбуква Ї\nBD\tҐ\tбуква Ґ\n", "KOI8-U",
