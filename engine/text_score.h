@@ -304,6 +304,8 @@ class TextScorer {
             if (!IsBlank(s))
                 ends_sentence_ =
                     s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::Colon);
+            if (s == ClassSymbol(CharClass::SentenceEnd) && IsRussianLetter(previous_))
+                word_ends_sentence_ = true;
             if (IsWordChar(s)) {
                 has_word_ = true;
                 has_foreign_letter_ = has_foreign_letter_ || IsForeignLetter(s);
@@ -350,16 +352,19 @@ class TextScorer {
         // than a capital starting a sentence.  A longer word alone is as often a heading or a
         // name, a word in capitals a field or a heading ("ДД.ММ.ГГГГ"), and a word of one
         // letter before others keeps a sentence's odds: "С помощью", "В файле".
+        // (A letter alone ends a sentence only with a period of its own, "Я.": one further on
+        // ends the English or code around it, "Error: у (code 42).")
         const bool letter_alone =
             words_ == 1 && first_bucket_ == 0 && !has_typography_ && !has_foreign_letter_;
-        if ((letter_alone || (words_ >= 2 && first_bucket_ >= 1)) && first_pattern_ <= 1 &&
-            !ends_sentence_) {
+        const bool cut = letter_alone ? !word_ends_sentence_ : !ends_sentence_;
+        if ((letter_alone || (words_ >= 2 && first_bucket_ >= 1)) && first_pattern_ <= 1 && cut) {
             const auto bucket = static_cast<std::size_t>(first_bucket_);
             const auto pattern = static_cast<std::size_t>(first_pattern_);
             score_ += detect_model::kCaseFragment[bucket][pattern] -
                       detect_model::kCasePattern[0][bucket][pattern];
         }
         has_typography_ = has_word_ = has_foreign_letter_ = capital_alone_ = false;
+        word_ends_sentence_ = false;
         words_ = 0;
         first_bucket_ = -1;
     }
@@ -578,6 +583,7 @@ class TextScorer {
     int words_ = 0;                 // Russian words since the last EndText()
     int first_bucket_ = -1, first_pattern_ = 0;  // the case of the first, scored at a start
     bool ends_sentence_ = false;                 // the last symbol but blanks is . ! ? or :
+    bool word_ends_sentence_ = false;            // a Russian word has had . ! or ? right after it
     bool has_word_ = false;                      // a letter or digit since the last EndText()
     bool has_typography_ = false;      // a character outside ASCII that is no letter, since then
     bool has_foreign_letter_ = false;  // a letter outside ASCII and Russian, since then

@@ -348,6 +348,8 @@ void RepairTable(const std::vector<std::string>& sentences) {
 
 int main() {
     using namespace perekod::bench;
+    // Whole lines of the tables among the misses listed on standard error.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<std::string> own = HoldoutSentences();
     std::vector<std::string> catalogues = MessageCatalogueLines();
     std::printf(

@@ -232,6 +232,9 @@ TEST(Detect, OneLetterWordAloneIsCutFromRunningText) {
         {"я", "CP866", CodePage::Cp866},               // О in iso-8859-5
         {"Error: с (code 42)", "CP1251", CodePage::Win1251},
         {"<td>у</td>", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // The period of the English sentence around it is no period of its own.
+        {"Press \"с\" to save the file.", "KOI8-R", CodePage::Koi8r},    // У in windows-1251
+        {"Press \"с\" to save the file.", "CP1251", CodePage::Win1251},  // Я in koi8-r
         // A capital letter keeps a sentence's start: it may be one ("В", "С" alone).
         {"В", "CP1251", CodePage::Win1251},
         {"И", "KOI8-R", CodePage::Koi8r},
