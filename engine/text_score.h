@@ -178,6 +178,15 @@ constexpr SymbolTable MakeSymbolTable(const std::array<char32_t, 256>& unicode) 
 class TextScorer {
   public:
     void Feed(Symbol s) {
+        // A word of Ukrainian letters only ("в Ґ", "Є х", "її" for "чч") is likelier letters of
+        // another page: Ukrainian writes most of its words with letters it shares with Russian.
+        // Charged once for a whole text (see EndText()), as a page's table lists its letters.
+        if (IsWordChar(s)) {
+            ukrainian_run_ = (ukrainian_run_ || !IsWordChar(previous_)) && IsUkrainian(s);
+        } else if (ukrainian_run_) {
+            ukrainian_word_ = true;
+            ukrainian_run_ = false;
+        }
         // A piece of box drawing with a horizontal arm, or a block, joins others of its kind:
         // alone among text it is more likely a letter of another page.
         if (IsBox(previous_) && !IsGraphic(before_previous_) && !IsGraphic(s))
@@ -244,7 +253,6 @@ class TextScorer {
             score_ += kClassCost[HasArms(s) ? static_cast<int>(CharClass::Box) : s - kClassBase];
             // Typography touches no letter of another alphabet either ("–Џ", "”ї").
             if (IsForeignLetter(s) && TouchesNoWord(previous_)) score_ += kDetachedCost;
-            if (!IsWordChar(s) && CapitalAlone()) capital_alone_ = true;
             // An opening quote does not stand before a space, a closing one not after a space;
             // the quote that opens in English and closes in Russian not between two.
             if (IsBlank(s)) QuoteBeforeBlank();
@@ -322,7 +330,8 @@ class TextScorer {
     void Finish() {
         if (length_ != 0) EndWord();
         if (IsBox(previous_) && !IsGraphic(before_previous_)) score_ += kDetachedCost;
-        if (CapitalAlone()) capital_alone_ = true;
+        if (ukrainian_run_) ukrainian_word_ = true;
+        ukrainian_run_ = false;
         // Nor do initials end one.
         if (initial_) score_ += kDetachedCost;
         initial_ = after_abbreviation_ = false;
@@ -344,7 +353,7 @@ class TextScorer {
     void EndText() {
         if (has_typography_ && !has_word_) score_ += kNoWordCost;
         // Once for the whole text: a code page's table lists its letters one by one.
-        if (capital_alone_) score_ += kDetachedCost;
+        if (ukrainian_word_) score_ += kDetachedCost;
         // Words that do not end like a sentence are a piece cut from one: its first word was
         // scored as a sentence's first, and its case is that of a word anywhere ("ячейка
         // пуста", not "Ячейка пуста").  So is a word of one letter alone, with ASCII at most
@@ -363,7 +372,7 @@ class TextScorer {
             score_ += detect_model::kCaseFragment[bucket][pattern] -
                       detect_model::kCasePattern[0][bucket][pattern];
         }
-        has_typography_ = has_word_ = has_foreign_letter_ = capital_alone_ = false;
+        has_typography_ = has_word_ = has_foreign_letter_ = ukrainian_word_ = false;
         word_ends_sentence_ = false;
         words_ = 0;
         first_bucket_ = -1;
@@ -430,13 +439,6 @@ class TextScorer {
     static constexpr bool IsForeignLetter(Symbol s) {
         return s == ClassSymbol(CharClass::LatinLetter) ||
                s == ClassSymbol(CharClass::OtherCyrillic) || IsUkrainian(s);
-    }
-    // Whether the last symbol is a Ukrainian capital standing alone, a word of its own ("в Ґ",
-    // "Є х"): Ukrainian's words of one letter are lower-case, and another page's letter is
-    // likelier.  Charged once for a whole text (see EndText()).
-    bool CapitalAlone() const {
-        return previous_ == ClassSymbol(CharClass::UkrainianCapital) &&
-               !IsWordChar(before_previous_);
     }
     // Whether the last symbol is a Russian capital that is a word of its own.
     bool CapitalLetterAlone() const {
@@ -587,7 +589,8 @@ class TextScorer {
     bool has_word_ = false;                      // a letter or digit since the last EndText()
     bool has_typography_ = false;      // a character outside ASCII that is no letter, since then
     bool has_foreign_letter_ = false;  // a letter outside ASCII and Russian, since then
-    bool capital_alone_ = false;       // a Ukrainian capital alone (CapitalAlone()), since then
+    bool ukrainian_run_ = false;       // the letters and digits before are Ukrainian letters only
+    bool ukrainian_word_ = false;      // such a word has ended since the last EndText()
     bool initial_ = false;             // the last symbols but blanks are a capital alone and .
     bool after_abbreviation_ = false;  // ...a lower-case letter alone and .
 };

@@ -248,8 +248,8 @@ TEST(Detect, OneLetterWordAloneIsCutFromRunningText) {
 
 // Abbreviations of one lower-case letter ("т. е.", "и т. д."): the period after one ends no
 // sentence, they come in pairs, and what other pages read instead is no text: initials with no
-// name after them ("Р. Е."), a sign alone before a period ("в. •."), a Ukrainian capital alone
-// ("Є ф"; but a text of many such capitals may be a table of them).
+// name after them ("Р. Е."), a sign alone before a period ("в. •."), a word of Ukrainian letters
+// only ("Є ф", "її"; but a text of many such capitals may be a table of them).
 TEST(Detect, AbbreviationsOfOneLetter) {
     for (const Page& p : kPages)
         for (const char* text : {"т. е.", "т. д."})
@@ -259,6 +259,9 @@ TEST(Detect, AbbreviationsOfOneLetter) {
         {"и т. д.", "CP866", CodePage::Cp866},           // Ё в. ¤. in windows-1251
         {"т д", "CP1251", CodePage::Win1251},            // Є ф in cp866
         {"т д", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"ф", "CP1251", CodePage::Win1251},  // є in iso-8859-5
+        {"дд", "CP866", CodePage::Cp866},    // ЄЄ in iso-8859-5
+        {"ВВ", "KOI8-R", CodePage::Koi8r},   // її in cp866
         // Initials keep their capitals, Ukrainian its words; so does a capital alone that ends
         // a sentence before another.
         {"А. С. Пушкин", "KOI8-R", CodePage::Koi8r},
