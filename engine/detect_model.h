@@ -25,6 +25,9 @@ extern const std::array<std::array<std::array<std::int16_t, 4>, kLengthBuckets>,
 // The case pattern of a word wherever it stands in running text, by length: the first word of a
 // piece cut from a sentence.
 extern const std::array<std::array<std::int16_t, 4>, kLengthBuckets> kCaseFragment;
+// log P of each letter (by symbol) as a word alone before . ! or ?, among all words: there it is
+// an initial or an abbreviation ("А. С.", "т. е."), whatever it is as a word.
+extern const std::array<std::int16_t, kSymbols> kLetterBeforeStop;
 // The words of the training text met more than once: FNV-1a hashes of their letters' symbols
 // (sorted) and log P(word).  A word outside them scores its trigrams plus kOutOfDictionary.
 inline constexpr int kOutOfDictionary = -77;

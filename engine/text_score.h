@@ -281,6 +281,14 @@ class TextScorer {
                 (IsBlank(before_previous_) ||
                  before_previous_ == ClassSymbol(CharClass::SentenceEnd)))
                 score_ += kDetachedCost;
+            // A letter alone before a period is an initial or an abbreviation.
+            if (s == ClassSymbol(CharClass::SentenceEnd) && last_letter_ != 0 &&
+                IsRussianLetter(previous_) && !IsWordChar(before_previous_)) {
+                std::int64_t letter =
+                    detect_model::kLetterBeforeStop[static_cast<std::size_t>(last_letter_)];
+                if (last_paired_) letter = std::max<std::int64_t>(letter, kPairedAbbreviation);
+                score_ += letter - last_word_;
+            }
             if (!IsBlank(s)) {
                 if (initial_ && s != ClassSymbol(CharClass::LatinCapital)) score_ += kDetachedCost;
                 initial_ = s == ClassSymbol(CharClass::SentenceEnd) && CapitalLetterAlone();
@@ -506,8 +514,8 @@ class TextScorer {
         word_ += detect_model::kTrigram[Index(c1_, c2_, 0)] + detect_model::kOutOfDictionary;
         // The second letter of a pair of abbreviations is all but told by the first: "т." is
         // followed by "е.", "д." or "п.".  The model knows each as a rare word of its own.
-        if (after_abbreviation_ && length_ == 1 && uppers_ == 0)
-            word_ = std::max<std::int64_t>(word_, kPairedAbbreviation);
+        last_paired_ = after_abbreviation_ && length_ == 1 && uppers_ == 0;
+        if (last_paired_) word_ = std::max<std::int64_t>(word_, kPairedAbbreviation);
         after_abbreviation_ = false;
         const bool known =
             length_ <= detect_model::kKnownMaxLength && detect_model::KnownForm(hash_);
@@ -533,6 +541,8 @@ class TextScorer {
                 word_ = std::max<std::int64_t>(word_, detect_model::kShortForm);
         }
         score_ += word_;
+        last_word_ = word_;
+        last_letter_ = length_ == 1 ? first_letter_ : 0;
         word_ = 0;
         initials_ = 0;
         repeated_ = true;
@@ -566,8 +576,11 @@ class TextScorer {
 
     static constexpr std::uint32_t kHashStart = 2166136261u;
     std::int64_t score_ = 0;
-    std::int64_t word_ = 0;      // the word in progress
-    std::int64_t initials_ = 0;  // its letters' scores as the first of a word
+    std::int64_t word_ = 0;       // the word in progress
+    std::int64_t last_word_ = 0;  // the last word's score, its case aside
+    int last_letter_ = 0;         // the last word's letter, if it had one
+    bool last_paired_ = false;    // the last word was the second of abbreviations "т. е."
+    std::int64_t initials_ = 0;   // its letters' scores as the first of a word
     std::uint32_t hash_ = kHashStart;
     std::int64_t letters_ = 0;
     int c1_ = 0, c2_ = 0;

@@ -257,7 +257,10 @@ TEST(Detect, AbbreviationsOfOneLetter) {
     const TextIn cases[] = {
         {"и т. д.", "ISO-8859-5", CodePage::Iso8859_5},  // Ш в. Ф. in windows-1251
         {"и т. д.", "CP866", CodePage::Cp866},           // Ё в. ¤. in windows-1251
-        {"т д", "CP1251", CodePage::Win1251},            // Є ф in cp866
+        // A letter before a period scores as an abbreviation, not as the word it may be.
+        {"и т.", "ISO-8859-5", CodePage::Iso8859_5},  // Ш в. in windows-1251
+        {"т. п.", "KOI8-R", CodePage::Koi8r},         // д. а. in iso-8859-5
+        {"т д", "CP1251", CodePage::Win1251},         // Є ф in cp866
         {"т д", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"ф", "CP1251", CodePage::Win1251},  // є in iso-8859-5
         {"дд", "CP866", CodePage::Cp866},    // ЄЄ in iso-8859-5
