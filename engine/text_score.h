@@ -37,7 +37,8 @@ enum class CharClass : std::uint8_t {
     Dash,              // – — …
     Mark,              // №
     NoBreakSpace,      // U+00A0
-    Ukrainian,         // і ї є ґ
+    Ukrainian,         // і ґ
+    UkrainianYi,       // ї є, which sound a [j] before the vowel
     UkrainianCapital,  // І Ї Є Ґ
     OtherCyrillic,     // Serbian, Macedonian and the rest
     LatinLetter,       // accented and other non-ASCII Latin letters
@@ -50,7 +51,7 @@ enum class CharClass : std::uint8_t {
     Other,             // any other script or symbol
     Invalid,           // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 28;
+inline constexpr int kCharClasses = 29;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -139,8 +140,8 @@ constexpr Symbol Classify(char32_t c) {
     if (c == 0x401) return 33 | kUpperBit;
     if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x490)
         return ClassSymbol(CharClass::UkrainianCapital);
-    if (c == 0x454 || c == 0x456 || c == 0x457 || c == 0x491)
-        return ClassSymbol(CharClass::Ukrainian);
+    if (c == 0x454 || c == 0x457) return ClassSymbol(CharClass::UkrainianYi);
+    if (c == 0x456 || c == 0x491) return ClassSymbol(CharClass::Ukrainian);
     if (c >= 0x400 && c <= 0x52F) return ClassSymbol(CharClass::OtherCyrillic);
     if (c <= 0x9F) return ClassSymbol(CharClass::C1);
     if (c == 0xAB || c == 0x201E) return ClassSymbol(CharClass::Opener);
@@ -204,10 +205,15 @@ class TextScorer {
             score_ += kDetachedCost;
         // Nor does a Ukrainian capital stand after a lower-case letter, or a capital after a
         // Ukrainian lower-case one ("возрастЄт", "жЇ"): Ukrainian shares Russian's words.
-        if (IsLowerLetter(previous_) && (s == ClassSymbol(CharClass::UkrainianCapital) ||
-                                         (previous_ == ClassSymbol(CharClass::Ukrainian) &&
-                                          IsRussianLetter(s) && (s & kUpperBit) != 0)))
+        if (IsLowerLetter(previous_) &&
+            (s == ClassSymbol(CharClass::UkrainianCapital) ||
+             (IsUkrainianLower(previous_) && IsRussianLetter(s) && (s & kUpperBit) != 0)))
             score_ += kCapitalInsideCost;
+        // Ukrainian writes ї and є after a vowel or at a word's start, never after a consonant
+        // (an apostrophe stands between: "п'є"): "процесовї" is a closing quote in another page.
+        if (s == ClassSymbol(CharClass::UkrainianYi) &&
+            (IsLatin(previous_) || (IsRussianLetter(previous_) && !IsVowel(previous_))))
+            score_ += kMixedScriptCost;
         if (IsRussianLetter(s)) {
             int letter = s & ~kUpperBit;
             if (letter == kYo) {
@@ -416,6 +422,7 @@ class TextScorer {
         -4 * kNat,   // Mark
         -4 * kNat,   // NoBreakSpace
         -6 * kNat,   // Ukrainian
+        -6 * kNat,   // UkrainianYi
         -6 * kNat,   // UkrainianCapital
         -14 * kNat,  // OtherCyrillic: Serbian and Macedonian letters are no part of Russian
         -8 * kNat,   // LatinLetter
@@ -464,13 +471,21 @@ class TextScorer {
                IsForeignLetter(s);
     }
     static constexpr bool IsUkrainian(Symbol s) {
-        return s == ClassSymbol(CharClass::Ukrainian) ||
-               s == ClassSymbol(CharClass::UkrainianCapital);
+        return IsUkrainianLower(s) || s == ClassSymbol(CharClass::UkrainianCapital);
+    }
+    static constexpr bool IsUkrainianLower(Symbol s) {
+        return s == ClassSymbol(CharClass::Ukrainian) || s == ClassSymbol(CharClass::UkrainianYi);
     }
     // A lower-case letter of Russian or Ukrainian.
     static constexpr bool IsLowerLetter(Symbol s) {
-        return (IsRussianLetter(s) && (s & kUpperBit) == 0) ||
-               s == ClassSymbol(CharClass::Ukrainian);
+        return (IsRussianLetter(s) && (s & kUpperBit) == 0) || IsUkrainianLower(s);
+    }
+    // а е и о у ы э ю я ё, either case.
+    static constexpr bool IsVowel(Symbol s) {
+        constexpr std::uint64_t kVowels = 1ull << 1 | 1ull << 6 | 1ull << 9 | 1ull << 15 |
+                                          1ull << 20 | 1ull << 28 | 1ull << 30 | 1ull << 31 |
+                                          1ull << 32 | 1ull << 33;
+        return (kVowels >> (s & ~kUpperBit) & 1) != 0;
     }
 
     static constexpr bool IsTypography(Symbol s) {
