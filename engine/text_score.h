@@ -183,7 +183,7 @@ class TextScorer {
         // another page: Ukrainian writes most of its words with letters it shares with Russian.
         // Charged once for a whole text (see EndText()), as a page's table lists its letters.
         if (IsWordChar(s)) {
-            ukrainian_run_ = (ukrainian_run_ || !IsWordChar(previous_)) && IsUkrainian(s);
+            ukrainian_run_ = IsUkrainian(s) && (ukrainian_run_ || !IsWordChar(previous_));
         } else if (ukrainian_run_) {
             ukrainian_word_ = true;
             ukrainian_run_ = false;
@@ -210,7 +210,7 @@ class TextScorer {
              (IsUkrainianLower(previous_) && IsRussianLetter(s) && (s & kUpperBit) != 0)))
             score_ += kCapitalInsideCost;
         // Ukrainian writes ї and є after a vowel or at a word's start, never after a consonant
-        // (an apostrophe stands between: "п'є"): "процесовї" is a closing quote in another page.
+        // (an apostrophe stands between: "п'є"): "архивї" is a closing quote in another page.
         if (s == ClassSymbol(CharClass::UkrainianYi) &&
             (IsLatin(previous_) || (IsRussianLetter(previous_) && !IsVowel(previous_))))
             score_ += kMixedScriptCost;
