@@ -36,6 +36,9 @@ constexpr std::array<std::int64_t, 6> kSingleBytePrior = {
 };
 // A byte-order mark all but decides.
 constexpr std::int64_t kBomBonus = 30 * kNat;
+// UTF-8 is the commonest encoding of text now: where its reading and a page's are alike in
+// score ("х", D1 85, is "С…" in windows-1251), it wins.
+constexpr std::int64_t kUtf8Prior = kNat;
 // A candidate this far behind the best is out for good.
 constexpr std::int64_t kPruneMargin = 40 * kNat;
 // Below this average per non-ASCII character no page gives text.
@@ -357,7 +360,7 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
         Candidate c;
         c.decoder = Decoder::Utf8;
         c.page = CodePage::Utf8;
-        c.prior = bom8 ? kBomBonus : 0;
+        c.prior = bom8 ? kBomBonus : kUtf8Prior;
         candidates.push_back(c);
     }
     // Pages that read every byte of the input alike give the same text: only the first counts.
@@ -434,8 +437,11 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
     for (const Candidate& c : candidates)
         if (c.live && (!winner->live || c.Total() > winner->Total())) winner = &c;
     // Garbled text may read as no text in any page until it is repaired.
+    // (Valid UTF-8 whose every character outside ASCII is a Russian letter is text, however odd
+    // its words: "SYNы".)
     const bool not_text =
-        winner->non_ascii != 0 && winner->scorer.Score() < kNotTextPerChar * winner->non_ascii;
+        winner->non_ascii != 0 && winner->scorer.Score() < kNotTextPerChar * winner->non_ascii &&
+        !(winner->decoder == Decoder::Utf8 && winner->scorer.Letters() == winner->non_ascii);
     if ((winner->decoder == Decoder::SingleByte || winner->decoder == Decoder::Utf8) &&
         winner->non_ascii >= kGarbledMinChars &&
         winner->scorer.Score() < kGarbledPerChar * winner->non_ascii) {

@@ -211,8 +211,11 @@ TEST(Detect, OneLetterThatAnotherPageReadsAsASignAlone) {
         {"а", "ISO-8859-5", CodePage::Iso8859_5},      // – in mac-cyrillic
         {"м", "ISO-8859-5", CodePage::Iso8859_5},      // №
         {"Ы", "KOI8-R", CodePage::Koi8r},              // ⌡ in cp866
+        {"х", "UTF-8", CodePage::Utf8},                // С… in windows-1251
     };
     ExpectEachDecodesRight(cases);
+    // Nor is valid UTF-8 of Russian letters ever no text, however odd its word.
+    ExpectDecodesRight(In("ECN SYNы,", "UTF-8"), CodePage::Utf8, "ECN SYNы,");
     // Signs in a text with words keep their page.
     ExpectDecodesRight(In("10–20 ©", "CP1251"), CodePage::Win1251, "10–20 ©");
     ExpectDecodesRight(In("Hello — world", "CP1251"), CodePage::Win1251, "Hello — world");
