@@ -226,6 +226,9 @@ class TextScorer {
                 if (OtherAlphabet(previous_)) score_ += kMixedScriptCost;
                 // A dash, a closing quote or a sign does not touch the next word.
                 if (TouchesNoWord(previous_)) score_ += kDetachedCost;
+                // Least of all a sign between two letters ("им¤службы" for "имяслужбы").
+                if (previous_ == ClassSymbol(CharClass::Sign) && IsWordChar(before_previous_))
+                    score_ += kDetachedCost;
                 // A dash flush before a word is more often the word's first letter in another
                 // page ("—работал" for "Сработал"); so is a ‘, since Russian quotes its words
                 // with « » and „ “ ("‘копировать" for "Скопировать").

@@ -116,6 +116,8 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"Дождитесь окончания загрузки", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Тип файла", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Ещё одна попытка подключения", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // windows-1251 я is ¤ in mac-cyrillic, a sign that stands between no two letters.
+        {"имязаписи", "CP1251", CodePage::Win1251},
         // windows-1251 » is ї in mac-cyrillic, which Ukrainian writes after no consonant.
         {"архив» и", "CP1251", CodePage::Win1251},
         // mac-cyrillic я and ё are Я and Ю in windows-1251: a capital inside a word.
