@@ -280,11 +280,8 @@ class TextScorer {
             if (s == ClassSymbol(CharClass::SingleQuote)) single_open_ = true;
             if (s == ClassSymbol(CharClass::Apostrophe)) single_open_ = false;
             if (s == ClassSymbol(CharClass::LineEnd)) EndLine();
-            // An initial stands before a name, or before another initial ("А. С. Пушкин", "J. R.
-            // R. Tolkien"): a capital alone and a period before anything else is likelier
-            // another page's letter ("Р. Е." for "т. е.").
-            // Nor does typography alone end a sentence ("в. •." for "т. е."), but for a quote
-            // opening on a period ("«.»").
+            // Typography alone ends no sentence ("в. •." for "т. е."), but for a quote opening on
+            // a period ("«.»").
             if (s == ClassSymbol(CharClass::SentenceEnd) && IsTypography(previous_) &&
                 previous_ != ClassSymbol(CharClass::Opener) &&
                 (IsBlank(before_previous_) ||
@@ -298,6 +295,9 @@ class TextScorer {
                 if (last_paired_) letter = std::max<std::int64_t>(letter, kPairedAbbreviation);
                 score_ += letter - last_word_;
             }
+            // An initial stands before a name, or before another initial ("А. С. Пушкин", "J. R.
+            // R. Tolkien"): a capital alone and a period before anything else is likelier
+            // another page's letter ("Р. Е." for "т. е.").
             if (!IsBlank(s)) {
                 if (initial_ && s != ClassSymbol(CharClass::LatinCapital)) score_ += kDetachedCost;
                 initial_ = s == ClassSymbol(CharClass::SentenceEnd) && CapitalLetterAlone();
@@ -595,10 +595,10 @@ class TextScorer {
     static constexpr std::uint32_t kHashStart = 2166136261u;
     std::int64_t score_ = 0;
     std::int64_t word_ = 0;       // the word in progress
+    std::int64_t initials_ = 0;   // its letters' scores as the first of a word
     std::int64_t last_word_ = 0;  // the last word's score, its case aside
     int last_letter_ = 0;         // the last word's letter, if it had one
     bool last_paired_ = false;    // the last word was the second of abbreviations "т. е."
-    std::int64_t initials_ = 0;   // its letters' scores as the first of a word
     std::uint32_t hash_ = kHashStart;
     std::int64_t letters_ = 0;
     int c1_ = 0, c2_ = 0;
