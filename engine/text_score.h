@@ -179,15 +179,6 @@ constexpr SymbolTable MakeSymbolTable(const std::array<char32_t, 256>& unicode) 
 class TextScorer {
   public:
     void Feed(Symbol s) {
-        // A word of Ukrainian letters only ("в Ґ", "Є х", "її" for "чч") is likelier letters of
-        // another page: Ukrainian writes most of its words with letters it shares with Russian.
-        // Charged once for a whole text (see EndText()), as a page's table lists its letters.
-        if (IsWordChar(s)) {
-            ukrainian_run_ = IsUkrainian(s) && (ukrainian_run_ || !IsWordChar(previous_));
-        } else if (ukrainian_run_) {
-            ukrainian_word_ = true;
-            ukrainian_run_ = false;
-        }
         // A piece of box drawing with a horizontal arm, or a block, joins others of its kind:
         // alone among text it is more likely a letter of another page.
         if (IsBox(previous_) && !IsGraphic(before_previous_) && !IsGraphic(s))
@@ -203,17 +194,6 @@ class TextScorer {
             (HasArms(s) && LeftArm(s) != kSingleArm && LeftArm(s) != kDoubleArm &&
              IsWordChar(previous_)))
             score_ += kDetachedCost;
-        // Nor does a Ukrainian capital stand after a lower-case letter, or a capital after a
-        // Ukrainian lower-case one ("возрастЄт", "жЇ"): Ukrainian shares Russian's words.
-        if (IsLowerLetter(previous_) &&
-            (s == ClassSymbol(CharClass::UkrainianCapital) ||
-             (IsUkrainianLower(previous_) && IsRussianLetter(s) && (s & kUpperBit) != 0)))
-            score_ += kCapitalInsideCost;
-        // Ukrainian writes ї and є after a vowel or at a word's start, never after a consonant
-        // (an apostrophe stands between: "п'є"): "архивї" is a closing quote in another page.
-        if (s == ClassSymbol(CharClass::UkrainianYi) &&
-            (IsLatin(previous_) || (IsRussianLetter(previous_) && !IsVowel(previous_))))
-            score_ += kMixedScriptCost;
         if (IsRussianLetter(s)) {
             int letter = s & ~kUpperBit;
             if (letter == kYo) {
@@ -246,10 +226,33 @@ class TextScorer {
             if (s & kUpperBit) {
                 if (length_ == 0) first_upper_ = true;
                 ++uppers_;
+                // Nor does a capital stand after a Ukrainian lower-case letter ("іТ").
+                if (IsUkrainianLower(previous_)) score_ += kCapitalInsideCost;
             }
             ++length_;
             ++letters_;
+            ukrainian_run_ = false;
         } else {
+            // A Ukrainian capital stands after no lower-case letter ("возрастЄт"): Ukrainian
+            // shares Russian's words.
+            if (s == ClassSymbol(CharClass::UkrainianCapital) && IsLowerLetter(previous_))
+                score_ += kCapitalInsideCost;
+            // Ukrainian writes ї and є after a vowel or at a word's start, never after a
+            // consonant (an apostrophe stands between: "п'є"): "архивї" is a closing quote in
+            // another page.
+            if (s == ClassSymbol(CharClass::UkrainianYi) &&
+                (IsLatin(previous_) || (IsRussianLetter(previous_) && !IsVowel(previous_))))
+                score_ += kMixedScriptCost;
+            // A word of Ukrainian letters only ("в Ґ", "Є х", "її" for "чч") is likelier letters
+            // of another page: Ukrainian writes most of its words with letters it shares with
+            // Russian.  Charged once for a whole text (see EndText()), as a page's table lists
+            // its letters.
+            if (IsWordChar(s)) {
+                ukrainian_run_ = IsUkrainian(s) && (ukrainian_run_ || !IsWordChar(previous_));
+            } else if (ukrainian_run_) {
+                ukrainian_word_ = true;
+                ukrainian_run_ = false;
+            }
             if (length_ != 0) {
                 EndWord();
                 if (OtherAlphabet(s)) score_ += kMixedScriptCost;
@@ -280,35 +283,38 @@ class TextScorer {
             if (s == ClassSymbol(CharClass::SingleQuote)) single_open_ = true;
             if (s == ClassSymbol(CharClass::Apostrophe)) single_open_ = false;
             if (s == ClassSymbol(CharClass::LineEnd)) EndLine();
-            // Typography alone ends no sentence ("в. •." for "т. е."), but for a quote opening on
-            // a period ("«.»").
-            if (s == ClassSymbol(CharClass::SentenceEnd) && IsTypography(previous_) &&
-                previous_ != ClassSymbol(CharClass::Opener) &&
-                (IsBlank(before_previous_) ||
-                 before_previous_ == ClassSymbol(CharClass::SentenceEnd)))
-                score_ += kDetachedCost;
-            // A letter alone before a period is an initial or an abbreviation.
-            if (s == ClassSymbol(CharClass::SentenceEnd) && last_letter_ != 0 &&
-                IsRussianLetter(previous_) && !IsWordChar(before_previous_)) {
-                std::int64_t letter =
-                    detect_model::kLetterBeforeStop[static_cast<std::size_t>(last_letter_)];
-                if (last_paired_) letter = std::max<std::int64_t>(letter, kPairedAbbreviation);
-                score_ += letter - last_word_;
+            const bool stop = s == ClassSymbol(CharClass::SentenceEnd);
+            const bool letter_stop = stop && LetterAlone();
+            if (stop) {
+                // Typography alone ends no sentence ("в. •." for "т. е."), but for a quote opening
+                // on a period ("«.»").
+                if (IsTypography(previous_) && previous_ != ClassSymbol(CharClass::Opener) &&
+                    (IsBlank(before_previous_) ||
+                     before_previous_ == ClassSymbol(CharClass::SentenceEnd)))
+                    score_ += kDetachedCost;
+                if (IsRussianLetter(previous_)) word_ends_sentence_ = true;
+            }
+            // A letter alone before a period is an initial or an abbreviation, whatever it is as
+            // a word (ё counts as е, as in the model).
+            if (letter_stop) {
+                const int letter = (previous_ & ~kUpperBit) == kYo ? kYe : previous_ & ~kUpperBit;
+                std::int64_t odds =
+                    detect_model::kLetterBeforeStop[static_cast<std::size_t>(letter)];
+                if (last_paired_) odds = std::max<std::int64_t>(odds, kPairedAbbreviation);
+                score_ += odds - last_word_;
             }
             // An initial stands before a name, or before another initial ("А. С. Пушкин", "J. R.
             // R. Tolkien"): a capital alone and a period before anything else is likelier
-            // another page's letter ("Р. Е." for "т. е.").
+            // another page's letter ("Р. Е." for "т. е.").  Abbreviations of one lower-case
+            // letter come in pairs ("т. е.", "т. д."): see EndWord().
             if (!IsBlank(s)) {
                 if (initial_ && s != ClassSymbol(CharClass::LatinCapital)) score_ += kDetachedCost;
-                initial_ = s == ClassSymbol(CharClass::SentenceEnd) && CapitalLetterAlone();
-                // Abbreviations of one letter come in pairs ("т. е.", "т. д."): see EndWord().
-                after_abbreviation_ =
-                    s == ClassSymbol(CharClass::SentenceEnd) && LowerLetterAlone();
+                initial_ = letter_stop && (previous_ & kUpperBit) != 0;
+                after_abbreviation_ = letter_stop && (previous_ & kUpperBit) == 0;
             }
             // A sentence seldom ends in a word of one lower-case letter: the period after one is
             // an abbreviation's ("т. е.", "и т. д."), and the next word goes on the sentence.
-            if ((s == ClassSymbol(CharClass::SentenceEnd) && !LowerLetterAlone()) ||
-                s == ClassSymbol(CharClass::LineEnd))
+            if ((stop && !after_abbreviation_) || s == ClassSymbol(CharClass::LineEnd))
                 context_ = 0;
             // A Russian word right after a lower-case Latin one ("nginx — быстрый") takes its
             // case as inside a sentence; after a word in capitals ("INFO Ошибка") or after
@@ -326,11 +332,7 @@ class TextScorer {
             if (IsTypography(s) && IsTypography(previous_)) score_ += kDetachedCost;
             // What the text holds and how it ends (a Russian word tells EndWord()).  A colon at
             // the end leads in to what follows (a list, an example) as a whole sentence does.
-            if (!IsBlank(s))
-                ends_sentence_ =
-                    s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::Colon);
-            if (s == ClassSymbol(CharClass::SentenceEnd) && IsRussianLetter(previous_))
-                word_ends_sentence_ = true;
+            if (!IsBlank(s)) ends_sentence_ = stop || s == ClassSymbol(CharClass::Colon);
             if (IsWordChar(s)) {
                 has_word_ = true;
                 has_foreign_letter_ = has_foreign_letter_ || IsForeignLetter(s);
@@ -458,16 +460,8 @@ class TextScorer {
         return s == ClassSymbol(CharClass::LatinLetter) ||
                s == ClassSymbol(CharClass::OtherCyrillic) || IsUkrainian(s);
     }
-    // Whether the last symbol is a Russian capital that is a word of its own.
-    bool CapitalLetterAlone() const {
-        return IsRussianLetter(previous_) && (previous_ & kUpperBit) != 0 &&
-               !IsWordChar(before_previous_);
-    }
-    // Whether the last symbol is a Russian lower-case letter that is a word of its own.
-    bool LowerLetterAlone() const {
-        return IsRussianLetter(previous_) && (previous_ & kUpperBit) == 0 &&
-               !IsWordChar(before_previous_);
-    }
+    // Whether the last symbol is a Russian letter that is a word of its own.
+    bool LetterAlone() const { return IsRussianLetter(previous_) && !IsWordChar(before_previous_); }
     // A letter of any alphabet, or a digit.
     static constexpr bool IsWordChar(Symbol s) {
         return IsRussianLetter(s) || IsLatin(s) || s == ClassSymbol(CharClass::Digit) ||
@@ -560,7 +554,6 @@ class TextScorer {
         }
         score_ += word_;
         last_word_ = word_;
-        last_letter_ = length_ == 1 ? first_letter_ : 0;
         word_ = 0;
         initials_ = 0;
         repeated_ = true;
@@ -597,7 +590,6 @@ class TextScorer {
     std::int64_t word_ = 0;       // the word in progress
     std::int64_t initials_ = 0;   // its letters' scores as the first of a word
     std::int64_t last_word_ = 0;  // the last word's score, its case aside
-    int last_letter_ = 0;         // the last word's letter, if it had one
     bool last_paired_ = false;    // the last word was the second of abbreviations "т. е."
     std::uint32_t hash_ = kHashStart;
     std::int64_t letters_ = 0;
