@@ -28,6 +28,11 @@ extern const std::array<std::array<std::int16_t, 4>, kLengthBuckets> kCaseFragme
 // log P of each letter (by symbol) as a word alone before . ! or ?, among all words: there it is
 // an initial or an abbreviation ("А. С.", "т. е."), whatever it is as a word.
 extern const std::array<std::int16_t, kSymbols> kLetterBeforeStop;
+// log P(the next word is the letter b alone | the word is the letter a alone, with only blanks
+// and . ! ? after it), both in lower case, at [a * kSymbols + b]: "т. е.", "и т. д.".  kNoPair
+// for the pairs met too seldom.
+inline constexpr int kNoPair = -32768;
+extern const std::array<std::int16_t, kSymbols * kSymbols> kLonePair;
 // The words of the training text met more than once: FNV-1a hashes of their letters' symbols
 // (sorted) and log P(word).  A word outside them scores its trigrams plus kOutOfDictionary.
 inline constexpr int kOutOfDictionary = -77;

@@ -268,6 +268,8 @@ class TextScorer {
             // An opening quote does not stand before a space, a closing one not after a space;
             // the quote that opens in English and closes in Russian not between two.
             if (IsBlank(s)) QuoteBeforeBlank();
+            // Between the letters of "т. е." stand only blanks and periods.
+            if (!IsBlank(s) && s != ClassSymbol(CharClass::SentenceEnd)) lone_letter_ = 0;
             // A no-break space stands for a space, not next to one.
             if ((IsBlank(s) && previous_ == ClassSymbol(CharClass::NoBreakSpace)) ||
                 (IsBlank(previous_) && s == ClassSymbol(CharClass::NoBreakSpace)))
@@ -295,13 +297,12 @@ class TextScorer {
                 if (IsRussianLetter(previous_)) word_ends_sentence_ = true;
             }
             // A letter alone before a period is an initial or an abbreviation, whatever it is as
-            // a word (ё counts as е, as in the model).
+            // a word (ё counts as е, as in the model), or the second of a pair ("т. е.").
             if (letter_stop) {
                 const int letter = (previous_ & ~kUpperBit) == kYo ? kYe : previous_ & ~kUpperBit;
                 std::int64_t odds =
                     detect_model::kLetterBeforeStop[static_cast<std::size_t>(letter)];
-                if (last_paired_) odds = std::max<std::int64_t>(odds, kPairedAbbreviation);
-                score_ += odds - last_word_;
+                score_ += std::max(odds, last_pair_) - last_word_;
             }
             // An initial stands before a name, or before another initial ("А. С. Пушкин", "J. R.
             // R. Tolkien"): a capital alone and a period before anything else is likelier
@@ -363,6 +364,7 @@ class TextScorer {
         QuoteBeforeBlank();
         EndLine();
         context_ = 0;
+        lone_letter_ = 0;
         previous_ = before_previous_ = ClassSymbol(CharClass::Space);
     }
 
@@ -445,7 +447,6 @@ class TextScorer {
     static constexpr int kYe = 6, kYo = 33;  // the symbols of е and ё
     static constexpr int kCapitalInsideCost = -8 * kNat;
     static constexpr int kNoWordCost = -8 * kNat;
-    static constexpr int kPairedAbbreviation = -2 * kNat;
 
     static constexpr bool TouchesNoWord(Symbol s) {
         return s == ClassSymbol(CharClass::Dash) || s == ClassSymbol(CharClass::Closer) ||
@@ -524,10 +525,6 @@ class TextScorer {
     }
     void EndWord() {
         word_ += detect_model::kTrigram[Index(c1_, c2_, 0)] + detect_model::kOutOfDictionary;
-        // The second letter of a pair of abbreviations is all but told by the first: "т." is
-        // followed by "е.", "д." or "п.".  The model knows each as a rare word of its own.
-        last_paired_ = after_abbreviation_ && length_ == 1 && uppers_ == 0;
-        if (last_paired_) word_ = std::max<std::int64_t>(word_, kPairedAbbreviation);
         after_abbreviation_ = false;
         const bool known =
             length_ <= detect_model::kKnownMaxLength && detect_model::KnownForm(hash_);
@@ -544,6 +541,16 @@ class TextScorer {
             word_ = std::max<std::int64_t>(word_,
                                            detect_model::kRepeatedLetters +
                                                detect_model::kTrigram[Index(0, 0, first_letter_)]);
+        // A letter alone after one: "т е", "и т" (of "т. е.", "и т. д." with their periods left
+        // out) as often as the model's pairs have them.
+        const int lone = length_ == 1 && uppers_ == 0 ? first_letter_ : 0;
+        last_pair_ = detect_model::kNoPair;
+        if (lone != 0 && lone_letter_ != 0) {
+            last_pair_ = detect_model::kLonePair[static_cast<std::size_t>(
+                lone_letter_ * detect_model::kSymbols + lone)];
+            word_ = std::max(word_, last_pair_);
+        }
+        lone_letter_ = lone;
         // An abbreviation: in capitals its letters start words ("ЦП", "ОЗУ"); in lower case it
         // is a form off the trigrams' ways ("млн", "шт").
         if (length_ >= 2 && length_ <= detect_model::kAbbreviationMaxLength) {
@@ -590,7 +597,10 @@ class TextScorer {
     std::int64_t word_ = 0;       // the word in progress
     std::int64_t initials_ = 0;   // its letters' scores as the first of a word
     std::int64_t last_word_ = 0;  // the last word's score, its case aside
-    bool last_paired_ = false;    // the last word was the second of abbreviations "т. е."
+    // The last word's odds as the second letter of a pair ("т. е."); kNoPair if it is none.
+    std::int64_t last_pair_ = detect_model::kNoPair;
+    // The last word if it was a lower-case letter alone, with only blanks and . ! ? since.
+    int lone_letter_ = 0;
     std::uint32_t hash_ = kHashStart;
     std::int64_t letters_ = 0;
     int c1_ = 0, c2_ = 0;

@@ -254,12 +254,14 @@ TEST(Detect, OneLetterWordAloneIsCutFromRunningText) {
 }
 
 // Abbreviations of one lower-case letter ("т. е.", "и т. д."): the period after one ends no
-// sentence, they come in pairs, and what other pages read instead is no text: initials with no
-// name after them ("Р. Е."), a sign alone before a period ("в. •."), a word of Ukrainian letters
-// only ("Є ф", "її"; but a text of many such capitals may be a table of them).
+// sentence, they come in pairs (also with their periods left out, as a list of the words has
+// them: "т е" is not iso-8859-5 "Б у" in koi8-r, nor cp866 "в •" in mac-cyrillic), and what
+// other pages read instead is no text: initials with no name after them ("Р. Е."), a sign alone
+// before a period ("в. •."), a word of Ukrainian letters only ("Є ф", "її"; but a text of many
+// such capitals may be a table of them).
 TEST(Detect, AbbreviationsOfOneLetter) {
     for (const Page& p : kPages)
-        for (const char* text : {"т. е.", "т. д."})
+        for (const char* text : {"т. е.", "т. д.", "т е", "т д", "т. п.", "т. к."})
             ExpectDecodesRight(In(text, p.iconv), p.page, std::string(p.iconv) + " " + text);
     const TextIn cases[] = {
         {"и т. д.", "ISO-8859-5", CodePage::Iso8859_5},  // Ш в. Ф. in windows-1251
