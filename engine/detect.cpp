@@ -59,6 +59,7 @@ constexpr std::size_t kFirstBlock = 128;
 constexpr std::size_t kMaxBlock = 16384;
 constexpr std::int64_t kThreeByteCost = -8 * kNat;
 constexpr std::int64_t kTwoByteForeignCost = -4 * kNat;
+constexpr std::int64_t kBrokenUtf8Cost = -16 * kNat;
 
 enum class Decoder : std::uint8_t { SingleByte, Utf8, Utf16le, Utf16be };
 
@@ -155,8 +156,10 @@ void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace pl
         }
         ++c.non_ascii;
         if (len == 0 || k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            // Each byte of a broken sequence is one error.
+            // Each byte of a broken sequence is one error, and UTF-8 text all but never has one:
+            // a single-byte page's lone letter is not UTF-8's broken one ("к ЦП", "* vtН").
             c.scorer.Feed(ClassSymbol(CharClass::Invalid));
+            c.scorer.Add(kBrokenUtf8Cost);
             ++i;
             continue;
         }

@@ -456,6 +456,12 @@ TEST(Detect, BrokenUtf8) {
     // A lead byte without its continuation, and continuation bytes without a lead, are not.
     EXPECT_EQ(DetectCodePage(In("Ёжик", "CP866")).page, CodePage::Cp866);
     EXPECT_EQ(DetectCodePage(In("ЁЖИК В ТУМАНЕ", "CP866")).page, CodePage::Cp866);
+    // UTF-8 all but never has a broken sequence, so a page's lone letter is no UTF-8 error and
+    // the next two letters no odd character ("к ЦП" is not "� ƿ")...
+    EXPECT_EQ(DetectCodePage(In("к ЦП", "ISO-8859-5")).page, CodePage::Iso8859_5);
+    // ...but a line of UTF-8 with one stray byte of another page is UTF-8 still.
+    EXPECT_EQ(DetectCodePage(In("Файл сохранён", "UTF-8") + "\xB9" + In(" в папке", "UTF-8")).page,
+              CodePage::Utf8);
 }
 
 }  // namespace
