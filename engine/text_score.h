@@ -553,10 +553,12 @@ class TextScorer {
         lone_letter_ = lone;
         // An abbreviation: in capitals its letters start words ("ЦП", "ОЗУ"); in lower case it
         // is a form off the trigrams' ways ("млн", "шт").
+        bool acronym = false;
         if (length_ >= 2 && length_ <= detect_model::kAbbreviationMaxLength) {
-            if (uppers_ == length_)
-                word_ = std::max<std::int64_t>(word_, detect_model::kAcronym + initials_);
-            else if (uppers_ == 0 && known)
+            if (uppers_ == length_) {
+                acronym = detect_model::kAcronym + initials_ > word_;
+                if (acronym) word_ = detect_model::kAcronym + initials_;
+            } else if (uppers_ == 0 && known)
                 word_ = std::max<std::int64_t>(word_, detect_model::kShortForm);
         }
         score_ += word_;
@@ -585,7 +587,9 @@ class TextScorer {
         // A word that starts in lower case has no capital further on ("задаЮт"): the mixed
         // words of Russian are abbreviations that start with one ("КиБ", "МГц").
         if (pattern == 3 && !first_upper_) score_ += kCapitalInsideCost;
-        context_ = pattern == 3 ? 1 : pattern + 1;
+        // An acronym stands among lower-case words ("ЦП см"), a word in capitals among others
+        // ("НЕ ТРОГАТЬ").
+        context_ = pattern == 3 || acronym ? 1 : pattern + 1;
         after_latin_ = false;
         c1_ = c2_ = 0;
         length_ = uppers_ = 0;

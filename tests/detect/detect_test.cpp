@@ -148,6 +148,8 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"WARN Связь потеряна", "CP1251", CodePage::Win1251},
         // An abbreviation's letters start words: mac-cyrillic ЦП is –Џ in windows-1251.
         {"нагрузка на ЦП", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // ...and lower-case words go on after it, as they seldom do after a word in capitals.
+        {"на всех ЦП не подходит", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"ставка НДС", "CP1251", CodePage::Win1251},
         // Nor does a dash stand flush before a word: С is the first letter ("—работал").
         {"Сработал", "CP1251", CodePage::Win1251},
