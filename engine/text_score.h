@@ -279,12 +279,16 @@ class TextScorer {
                 score_ += kDetachedCost;
             // Quotes come in pairs within a line.
             if (s == ClassSymbol(CharClass::Opener) || s == ClassSymbol(CharClass::Closer) ||
-                s == ClassSymbol(CharClass::Quote))
+                s == ClassSymbol(CharClass::Quote)) {
+                if (!line_quoted_)
+                    closer_first_ = s == ClassSymbol(CharClass::Closer) && !IsBlank(previous_);
+                line_quoted_ = true;
                 quotes_ ^= 1;
+            }
             // A single quote opened is closed by ’ (which alone is an apostrophe).
             if (s == ClassSymbol(CharClass::SingleQuote)) single_open_ = true;
             if (s == ClassSymbol(CharClass::Apostrophe)) single_open_ = false;
-            if (s == ClassSymbol(CharClass::LineEnd)) EndLine();
+            if (s == ClassSymbol(CharClass::LineEnd)) EndLine(false);
             const bool stop = s == ClassSymbol(CharClass::SentenceEnd);
             const bool letter_stop = stop && LetterAlone();
             if (stop) {
@@ -362,7 +366,7 @@ class TextScorer {
         if (dash_after_word_) score_ += kDetachedCost;
         dash_after_word_ = false;
         QuoteBeforeBlank();
-        EndLine();
+        EndLine(true);
         context_ = 0;
         lone_letter_ = 0;
         previous_ = before_previous_ = ClassSymbol(CharClass::Space);
@@ -502,12 +506,15 @@ class TextScorer {
     static constexpr bool IsBlank(Symbol s) {
         return s == ClassSymbol(CharClass::Space) || s == ClassSymbol(CharClass::LineEnd);
     }
-    // A line ends: its quotes should have paired up.
-    void EndLine() {
-        if (quotes_ != 0) score_ += kDetachedCost;
+    // A line ends: its quotes should have paired up, but for a quotation that a text cut from
+    // a longer one starts inside ("выпуске»" of "«Сведения о выпуске»": its first quote closes
+    // one after a word).
+    void EndLine(bool text_end) {
+        if (quotes_ != 0 && !(first_line_ && closer_first_)) score_ += kDetachedCost;
         if (single_open_) score_ += kDetachedCost;
         quotes_ = 0;
-        single_open_ = false;
+        single_open_ = line_quoted_ = closer_first_ = false;
+        first_line_ = text_end;
     }
     // A blank (or the end) follows: an opening quote before it, or a quote standing alone
     // between blanks, is no quote.
@@ -617,6 +624,9 @@ class TextScorer {
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
     int quotes_ = 0;                // 1 while the double quotes of the line are odd in number
+    bool line_quoted_ = false;      // the line has had a double quote
+    bool closer_first_ = false;     // ...and the first was a closing one after no blank
+    bool first_line_ = true;        // the line is the first of the text
     bool single_open_ = false;      // a single quote of the line waits for its ’
     bool dash_after_word_ = false;  // the last symbol is a dash after a word and a blank
     int words_ = 0;                 // Russian words since the last EndText()

@@ -120,6 +120,10 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"имязаписи", "CP1251", CodePage::Win1251},
         // windows-1251 » is ї in mac-cyrillic, which Ukrainian writes after no consonant.
         {"архив» и", "CP1251", CodePage::Win1251},
+        // A piece cut from a text may start inside a quotation: its first quote closes one ("о
+        // выпуске»" is not "о выпускеї", nor mac-cyrillic "Debian?»." windows-1251 "Debian?И.").
+        {"о выпуске»", "CP1251", CodePage::Win1251},
+        {"в системе Debian?».", "MAC-CYRILLIC", CodePage::MacCyrillic},
         // mac-cyrillic я and ё are Я and Ю in windows-1251: a capital inside a word.
         {"ошибка чтения, повторите попытку позже", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"счётчик сброшен", "MAC-CYRILLIC", CodePage::MacCyrillic},
