@@ -201,7 +201,10 @@ Scored ScoreLine(std::u32string_view text) {
             continue;
         }
         end_word();
-        if (sym >= ClassSymbol(CharClass::OtherCyrillic) && sym != ClassSymbol(CharClass::Sign))
+        // ASCII's controls (a terminal's escapes, a bell) read alike in every page: no reading
+        // is told by them.
+        if (c >= 0x80 && sym >= ClassSymbol(CharClass::OtherCyrillic) &&
+            sym != ClassSymbol(CharClass::Sign))
             s.odd_chars = true;
     }
     end_word();

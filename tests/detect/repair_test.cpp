@@ -22,6 +22,8 @@ const char* const kSentences[] = {
     "Завтра обещают сильный ветер и мокрый снег.",
     "Ошибка: не удалось открыть файл настроек.",
     "ЩЁЛКНИТЕ ПО ЗНАЧКУ, ЧТОБЫ ПРОДОЛЖИТЬ",
+    // A terminal's colours and bell: ASCII's controls, alike in every reading.
+    "\x1b[31mОшибка чтения файла\x1b[0m\a",
 };
 
 struct Kind {
