@@ -167,12 +167,14 @@ struct Scored {
     bool odd_chars = false;   // characters that Russian text does not have
     bool mixed_case = false;  // a word like "рТЙЧЕФ"
     std::int64_t non_ascii = 0;
+    std::int64_t quotes_and_dashes = 0;  // of them, Russian's own typography: « » „ “ — –
     bool LooksClean() const {
         return !odd_chars && !mixed_case && score >= kCleanPerLetter * letters;
     }
-    // Reads as Russian: mostly Russian letters, no odd characters, letters that fit together.
+    // Reads as Russian: mostly Russian letters (but for its quotes and dashes), no odd
+    // characters, letters that fit together.
     bool Plausible() const {
-        return !odd_chars && letters * 10 >= non_ascii * 6 &&
+        return !odd_chars && letters * 10 >= (non_ascii - quotes_and_dashes) * 6 &&
                score >= kPlausiblePerChar * non_ascii;
     }
 };
@@ -192,6 +194,9 @@ Scored ScoreLine(std::u32string_view text) {
         const Symbol sym = Classify(c);
         scorer.Feed(sym);
         s.non_ascii += c >= 0x80;
+        s.quotes_and_dashes +=
+            sym == ClassSymbol(CharClass::Opener) || sym == ClassSymbol(CharClass::Closer) ||
+            sym == ClassSymbol(CharClass::Quote) || sym == ClassSymbol(CharClass::Dash);
         if (IsRussianLetter(sym)) {
             if (sym & kUpperBit) {
                 if (word_len == 0) first_upper = true;

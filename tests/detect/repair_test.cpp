@@ -80,6 +80,22 @@ TEST(Repair, ChainsOfTwo) {
     for (const Kind& kind : kinds) ExpectRepaired(kind);
 }
 
+// Russian quotes and dashes are its own typography, however few letters stand between them.
+TEST(Repair, QuotesAndDashesThatOutnumberTheLetters) {
+    const std::string text = "«binary», «text» или «without-match» — «text».";
+    const std::vector<std::pair<const char*, const char*>> kinds[] = {
+        {{"UTF-8", "CP1251"}},
+        {{"UTF-8", "CP866"}},
+        {{"CP1251", "KOI8-R"}},
+        {{"CP1251", "CP1252"}},
+        {{"CP1251", "CP1252"}, {"UTF-8", "CP1251"}},
+    };
+    for (const auto& steps : kinds) {
+        const std::string garbled = MisreadChain(text, steps);
+        EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), text) << garbled;
+    }
+}
+
 TEST(Repair, UndefinedBytesCameBackAsC1Controls) {
     // "И" is D0 98 in UTF-8; windows-1251 has no 0x98, so a browser shows U+0098.
     const std::string garbled = MisreadChain("Иван", {{"UTF-8", "CP1251"}});
