@@ -219,7 +219,11 @@ class TextScorer {
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
             initials_ += detect_model::kTrigram[Index(0, 0, letter)];
             if (length_ == 0) first_letter_ = letter;
-            repeated_ = repeated_ && letter == first_letter_;
+            if (letter != c2_) {  // a run of one letter starts; the one before had two or more
+                field_ = field_ && c1_ == c2_;
+                field_initials_ += detect_model::kTrigram[Index(0, 0, letter)];
+                ++runs_;
+            }
             hash_ = (hash_ ^ static_cast<std::uint32_t>(letter)) * 16777619u;
             c1_ = c2_;
             c2_ = letter;
@@ -543,11 +547,11 @@ class TextScorer {
             word_ = std::max<std::int64_t>(
                 word_,
                 detect_model::kDictionaryLogP[static_cast<std::size_t>(it - hashes.begin())]);
-        // A field to fill in ("ДД", "ГГГГ").
-        if (repeated_ && length_ >= 2 && length_ <= detect_model::kRepeatedMaxLength)
-            word_ = std::max<std::int64_t>(word_,
-                                           detect_model::kRepeatedLetters +
-                                               detect_model::kTrigram[Index(0, 0, first_letter_)]);
+        // A field to fill in ("ДД", "ГГГГ"), or fields run together ("ГГГГММДД", "ччмм"): each
+        // of its letters written twice or more.
+        if (field_ && c1_ == c2_ &&
+            length_ <= (runs_ == 1 ? 1 : 2) * detect_model::kRepeatedMaxLength)
+            word_ = std::max<std::int64_t>(word_, detect_model::kRepeatedLetters + field_initials_);
         // A letter alone after one: "т е", "и т" (of "т. е.", "и т. д." with their periods left
         // out) as often as the model's pairs have them.
         const int lone = length_ == 1 && uppers_ == 0 ? first_letter_ : 0;
@@ -572,7 +576,9 @@ class TextScorer {
         last_word_ = word_;
         word_ = 0;
         initials_ = 0;
-        repeated_ = true;
+        field_ = true;
+        field_initials_ = 0;
+        runs_ = 0;
         hash_ = kHashStart;
         int pattern = 3;  // mixed
         if (uppers_ == 0)
@@ -617,7 +623,11 @@ class TextScorer {
     int c1_ = 0, c2_ = 0;
     int length_ = 0, uppers_ = 0;
     int first_letter_ = 0;  // of the word in progress
-    bool repeated_ = true;  // whether all its letters are the first
+    // Whether each run of one letter in it so far is two letters or more, how many runs there
+    // are and the log P of their letters as a word's first.
+    bool field_ = true;
+    int runs_ = 0;
+    std::int64_t field_initials_ = 0;
     bool first_upper_ = false;
     int context_ = 0;           // of the next word's case: see detect_model::kCasePattern
     bool after_latin_ = false;  // context_ was set by a Latin word

@@ -308,6 +308,11 @@ TEST(Detect, FieldsOfRepeatedLetters) {
         {"код ННННННН", "ISO-8859-5", CodePage::Iso8859_5},
         {"шаблон ГГГГГГ", "CP1251", CodePage::Win1251},
         {"номер НННННН (6 цифр) и код ННННН", "KOI8-R", CodePage::Koi8r},
+        // Fields run together, each letter written twice or more: "ччммсс" is not "ВВЛЛЯЯ".
+        {"ччммсс", "CP1251", CodePage::Win1251},
+        {"ччммсс", "ISO-8859-5", CodePage::Iso8859_5},
+        {"ччммсс", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"дата ГГГГММДД", "CP866", CodePage::Cp866},
     };
     ExpectEachDecodesRight(cases);
 }
