@@ -29,6 +29,8 @@ constexpr std::int64_t kSecondStepCost = 4 * kNat;
 constexpr std::int64_t kCleanPerLetter = -4 * kNat;
 // What a repair gives must read as Russian: at least this well per non-ASCII character.
 constexpr std::int64_t kPlausiblePerChar = -11 * kNat / 2;
+// ...and a piece of box drawing at least this well (the frames and tables of DOS text).
+constexpr std::int64_t kPlausiblePerBox = -7 * kNat;
 
 constexpr std::array<Charset, 7> kWritten = {
     Charset::Utf8,      Charset::Win1251,     Charset::Koi8r, Charset::Cp866,
@@ -168,14 +170,17 @@ struct Scored {
     bool mixed_case = false;  // a word like "рТЙЧЕФ"
     std::int64_t non_ascii = 0;
     std::int64_t quotes_and_dashes = 0;  // of them, Russian's own typography: « » „ “ — –
+    std::int64_t box = 0;                // ...and box drawing
     bool LooksClean() const {
         return !odd_chars && !mixed_case && score >= kCleanPerLetter * letters;
     }
-    // Reads as Russian: mostly Russian letters (but for its quotes and dashes), no odd
-    // characters, letters that fit together.
-    bool Plausible() const {
-        return !odd_chars && letters * 10 >= (non_ascii - quotes_and_dashes) * 6 &&
-               score >= kPlausiblePerChar * non_ascii;
+    // Reads as Russian: mostly Russian letters (but for its quotes, dashes and box drawing), no
+    // odd characters, letters that fit together.  Box drawing comes back from one misreading
+    // undone (a DOS frame read in another page); two make it of letters too easily.
+    bool Plausible(int steps) const {
+        return !odd_chars && (box == 0 || steps == 1) &&
+               letters * 10 >= (non_ascii - quotes_and_dashes - box) * 6 &&
+               score >= kPlausiblePerChar * (non_ascii - box) + kPlausiblePerBox * box;
     }
 };
 
@@ -197,6 +202,8 @@ Scored ScoreLine(std::u32string_view text) {
         s.quotes_and_dashes +=
             sym == ClassSymbol(CharClass::Opener) || sym == ClassSymbol(CharClass::Closer) ||
             sym == ClassSymbol(CharClass::Quote) || sym == ClassSymbol(CharClass::Dash);
+        const bool box = c >= 0x2500 && c <= 0x259F;  // box drawing, blocks and shades
+        s.box += box;
         if (IsRussianLetter(sym)) {
             if (sym & kUpperBit) {
                 if (word_len == 0) first_upper = true;
@@ -206,9 +213,10 @@ Scored ScoreLine(std::u32string_view text) {
             continue;
         }
         end_word();
-        // ASCII's controls (a terminal's escapes, a bell) read alike in every page: no reading
-        // is told by them.
-        if (c >= 0x80 && sym >= ClassSymbol(CharClass::OtherCyrillic) &&
+        // Characters Russian text does not have; but ASCII's controls (a terminal's escapes, a
+        // bell) read alike in every page and tell no reading, and box drawing is what DOS text
+        // draws its frames and tables with.
+        if (c >= 0x80 && !box && sym >= ClassSymbol(CharClass::OtherCyrillic) &&
             sym != ClassSymbol(CharClass::Sign))
             s.odd_chars = true;
     }
@@ -267,7 +275,7 @@ class LineSearch {
         if (!UndoWith(enc_, line_, last, bytes_, first) || first == line_) return false;
         const Scored scored = ScoreLine(first);
         first_score = scored.score - Cost(last);
-        if (first_score > best_score_ && scored.Plausible() &&
+        if (first_score > best_score_ && scored.Plausible(1) &&
             ClearGain(line_, original_.score, first, first_score)) {
             best_score_ = first_score;
             best_ = LineRepair{first, {last}};
@@ -282,7 +290,7 @@ class LineSearch {
         const std::int64_t score = scored.score - kSecondStepCost - Cost(last) - Cost(earlier);
         // The step's own gain is of the texts alone; the priors of the chain count against the
         // line as it is.
-        if (score > best_score_ && scored.Plausible() &&
+        if (score > best_score_ && scored.Plausible(2) &&
             ClearGain(first, first_score + Cost(last), second_, scored.score) &&
             ClearGain(line_, original_.score, second_, score)) {
             best_score_ = score;

@@ -217,6 +217,9 @@ class TextScorer {
                     score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
+            // No word has one letter three times in a row ("ЩЭЭЭЭЭЛ" is a frame of another page's
+            // box drawing), but a field to fill in (see EndWord()).
+            if (letter == c2_ && letter == c1_) word_ += kDetachedCost;
             initials_ += detect_model::kTrigram[Index(0, 0, letter)];
             if (length_ == 0) first_letter_ = letter;
             if (letter != c2_) {  // a run of one letter starts; the one before had two or more

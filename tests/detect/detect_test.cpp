@@ -206,6 +206,8 @@ TEST(Detect, LettersThatAnotherPageReadsAsBoxDrawing) {
         {"├── файл", "CP866", CodePage::Cp866},
         {"Итог: ████░░ 60%", "CP866", CodePage::Cp866},
         {"║ Итог ║", "CP866", CodePage::Cp866},
+        // A frame alone: no word has a letter three times in a row (iso-8859-5 "ЩЭЭЭЭЭЭЛ").
+        {"╔════════╗\n║        ║\n╚════════╝\n", "CP866", CodePage::Cp866},
     };
     ExpectEachDecodesRight(cases);
 }

@@ -96,6 +96,25 @@ TEST(Repair, QuotesAndDashesThatOutnumberTheLetters) {
     }
 }
 
+// DOS text draws its frames and tables with box drawing: the lines of the frame come back as
+// they were, not as letters that another chain makes of them ("ЩЭЭЭЭЭЛ").
+TEST(Repair, TheFramesOfDosText) {
+    const std::string text =
+        "╔══════════════╗\n║ Отчёт за март ║\n╟──────┬───────╢\n║ Итого │ 1 234 ║\n"
+        "╚══════╧═══════╝\n";
+    const std::vector<std::pair<const char*, const char*>> kinds[] = {
+        {{"UTF-8", "CP1251"}},
+        {{"UTF-8", "KOI8-R"}},
+        {{"CP866", "CP1251"}},
+    };
+    for (const auto& steps : kinds) {
+        const std::string garbled = MisreadChain(text, steps);
+        EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), text) << garbled;
+    }
+    // Nor is a clean one touched.
+    EXPECT_EQ(ToUtf8(RepairText(U32(text)).text), text);
+}
+
 TEST(Repair, UndefinedBytesCameBackAsC1Controls) {
     // "И" is D0 98 in UTF-8; windows-1251 has no 0x98, so a browser shows U+0098.
     const std::string garbled = MisreadChain("Иван", {{"UTF-8", "CP1251"}});
