@@ -214,9 +214,12 @@ Scored ScoreLine(std::u32string_view text) {
         }
         end_word();
         // Characters Russian text does not have; but ASCII's controls (a terminal's escapes, a
-        // bell) read alike in every page and tell no reading, and box drawing is what DOS text
-        // draws its frames and tables with.
-        if (c >= 0x80 && !box && sym >= ClassSymbol(CharClass::OtherCyrillic) &&
+        // bell) read alike in every page and tell no reading, box drawing is what DOS text
+        // draws its frames and tables with, and a European name keeps its letters ("Bokmål",
+        // "Zürich"; the Latin letters count against the Russian ones, as any character does).
+        const bool european =
+            (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7) || (c >= 0x218 && c <= 0x21B);
+        if (c >= 0x80 && !box && !european && sym >= ClassSymbol(CharClass::OtherCyrillic) &&
             sym != ClassSymbol(CharClass::Sign))
             s.odd_chars = true;
     }

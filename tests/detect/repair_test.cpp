@@ -96,6 +96,22 @@ TEST(Repair, QuotesAndDashesThatOutnumberTheLetters) {
     }
 }
 
+// A European name keeps its letters in the repaired text.
+TEST(Repair, EuropeanNamesInTheText) {
+    const std::string text = "Словари для норвежского (Bokmål) собраны в Zürich, см. ș и ț.";
+    const std::vector<std::pair<const char*, const char*>> kinds[] = {
+        {{"UTF-8", "CP1251"}},
+        {{"UTF-8", "CP866"}},
+        {{"UTF-8", "KOI8-R"}},
+        {{"UTF-8", "CP1251"}, {"UTF-8", "CP1251"}},
+    };
+    for (const auto& steps : kinds) {
+        const std::string garbled = MisreadChain(text, steps);
+        EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), text) << garbled;
+    }
+    EXPECT_EQ(ToUtf8(RepairText(U32(text)).text), text);
+}
+
 // DOS text draws its frames and tables with box drawing: the lines of the frame come back as
 // they were, not as letters that another chain makes of them ("ЩЭЭЭЭЭЛ").
 TEST(Repair, TheFramesOfDosText) {
