@@ -80,55 +80,38 @@ TEST(Repair, ChainsOfTwo) {
     for (const Kind& kind : kinds) ExpectRepaired(kind);
 }
 
-// Russian quotes and dashes are its own typography, however few letters stand between them.
-TEST(Repair, QuotesAndDashesThatOutnumberTheLetters) {
-    const std::string text = "«binary», «text» или «without-match» — «text».";
-    const std::vector<std::pair<const char*, const char*>> kinds[] = {
-        {{"UTF-8", "CP1251"}},
-        {{"UTF-8", "CP866"}},
-        {{"CP1251", "KOI8-R"}},
-        {{"CP1251", "CP1252"}},
-        {{"CP1251", "CP1252"}, {"UTF-8", "CP1251"}},
+// What Russian text has besides its letters comes back with them, through each misreading the
+// text can go through, and the clean text is left alone: quotes and dashes however few letters
+// stand between them; a European name's letters; the frames and tables DOS text draws with box
+// drawing (not letters that another chain makes of them, "ЩЭЭЭЭЭЛ").
+TEST(Repair, WhatTheTextHasBesidesLetters) {
+    using Steps = std::vector<std::pair<const char*, const char*>>;
+    const struct {
+        std::string text;
+        std::vector<Steps> kinds;
+    } cases[] = {
+        {"«binary», «text» или «without-match» — «text».",
+         {{{"UTF-8", "CP1251"}},
+          {{"UTF-8", "CP866"}},
+          {{"CP1251", "KOI8-R"}},
+          {{"CP1251", "CP1252"}},
+          {{"CP1251", "CP1252"}, {"UTF-8", "CP1251"}}}},
+        {"Словари для норвежского (Bokmål) собраны в Zürich, см. ș и ț.",
+         {{{"UTF-8", "CP1251"}},
+          {{"UTF-8", "CP866"}},
+          {{"UTF-8", "KOI8-R"}},
+          {{"UTF-8", "CP1251"}, {"UTF-8", "CP1251"}}}},
+        {"╔══════════════╗\n║ Отчёт за март ║\n╟──────┬───────╢\n║ Итого │ 1 234 ║\n"
+         "╚══════╧═══════╝\n",
+         {{{"UTF-8", "CP1251"}}, {{"UTF-8", "KOI8-R"}}, {{"CP866", "CP1251"}}}},
     };
-    for (const auto& steps : kinds) {
-        const std::string garbled = MisreadChain(text, steps);
-        EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), text) << garbled;
+    for (const auto& c : cases) {
+        for (const Steps& steps : c.kinds) {
+            const std::string garbled = MisreadChain(c.text, steps);
+            EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), c.text) << garbled;
+        }
+        EXPECT_EQ(ToUtf8(RepairText(U32(c.text)).text), c.text);
     }
-}
-
-// A European name keeps its letters in the repaired text.
-TEST(Repair, EuropeanNamesInTheText) {
-    const std::string text = "Словари для норвежского (Bokmål) собраны в Zürich, см. ș и ț.";
-    const std::vector<std::pair<const char*, const char*>> kinds[] = {
-        {{"UTF-8", "CP1251"}},
-        {{"UTF-8", "CP866"}},
-        {{"UTF-8", "KOI8-R"}},
-        {{"UTF-8", "CP1251"}, {"UTF-8", "CP1251"}},
-    };
-    for (const auto& steps : kinds) {
-        const std::string garbled = MisreadChain(text, steps);
-        EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), text) << garbled;
-    }
-    EXPECT_EQ(ToUtf8(RepairText(U32(text)).text), text);
-}
-
-// DOS text draws its frames and tables with box drawing: the lines of the frame come back as
-// they were, not as letters that another chain makes of them ("ЩЭЭЭЭЭЛ").
-TEST(Repair, TheFramesOfDosText) {
-    const std::string text =
-        "╔══════════════╗\n║ Отчёт за март ║\n╟──────┬───────╢\n║ Итого │ 1 234 ║\n"
-        "╚══════╧═══════╝\n";
-    const std::vector<std::pair<const char*, const char*>> kinds[] = {
-        {{"UTF-8", "CP1251"}},
-        {{"UTF-8", "KOI8-R"}},
-        {{"CP866", "CP1251"}},
-    };
-    for (const auto& steps : kinds) {
-        const std::string garbled = MisreadChain(text, steps);
-        EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), text) << garbled;
-    }
-    // Nor is a clean one touched.
-    EXPECT_EQ(ToUtf8(RepairText(U32(text)).text), text);
 }
 
 TEST(Repair, UndefinedBytesCameBackAsC1Controls) {
