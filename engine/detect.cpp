@@ -241,19 +241,22 @@ Stats Gather(std::span<const std::string_view> samples) {
 }
 
 // UTF-16 without a byte-order mark: one byte of each pair is nearly always 0x00 (ASCII) or
-// 0x04 (Cyrillic) and the other nearly never 0x00.
+// 0x04 (Cyrillic) and the other nearly never 0x00.  Where that side has zero bytes, 0x20 and
+// 0x21 (dashes, quotes, №) count too: a short text may be more punctuation than letters ("— в").
 std::optional<Decoder> Utf16ByPattern(std::string_view head) {
     const std::size_t pairs = head.size() / 2;
     if (pairs == 0) return std::nullopt;
-    std::array<std::size_t, 2> zero{}, high{};
+    std::array<std::size_t, 2> zero{}, high{}, punctuation{};
     for (std::size_t i = 0; i < 2 * pairs; ++i) {
         const auto b = static_cast<unsigned char>(head[i]);
         zero[i % 2] += b == 0;
         high[i % 2] += b == 0 || b == 4;
+        punctuation[i % 2] += b == 0x20 || b == 0x21;
     }
     for (std::size_t side = 0; side < 2; ++side) {
         const std::size_t other = 1 - side;
-        if (high[side] * 10 >= pairs * 7 && zero[other] * 50 <= pairs && zero[side] != 0)
+        if ((high[side] + punctuation[side]) * 10 >= pairs * 7 && zero[other] * 50 <= pairs &&
+            zero[side] != 0)
             return side == 1 ? Decoder::Utf16le : Decoder::Utf16be;
         if (high[side] * 10 >= pairs * 7 && zero[other] == 0)
             return side == 1 ? Decoder::Utf16le : Decoder::Utf16be;

@@ -363,6 +363,9 @@ TEST(Detect, ByteOrderMarks) {
         // English in UTF-16 is half zero bytes, which is no binary.
         {In("plain English text", "UTF-16LE"), CodePage::Utf16le},
         {"\xFF\xFE" + In("x", "UTF-16LE"), CodePage::Utf16},
+        // ...and a short text may be more dashes and quotes (high bytes 0x20) than letters.
+        {In("— в", "UTF-16LE"), CodePage::Utf16le},
+        {In("«Да» — нет", "UTF-16BE"), CodePage::Utf16be},
         // The mark alone.
         {"\xEF\xBB\xBF", CodePage::Utf8},
     };
