@@ -217,15 +217,16 @@ class TextScorer {
                     score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
-            // No word has one letter three times in a row ("ЩЭЭЭЭЭЛ" is a frame of another page's
-            // box drawing), but a field to fill in (see EndWord()).
-            if (letter == c2_ && letter == c1_) word_ += kDetachedCost;
             initials_ += detect_model::kTrigram[Index(0, 0, letter)];
             if (length_ == 0) first_letter_ = letter;
             if (letter != c2_) {  // a run of one letter starts; the one before had two or more
                 field_ = field_ && c1_ == c2_;
                 field_initials_ += detect_model::kTrigram[Index(0, 0, letter)];
                 ++runs_;
+            } else if (letter == c1_) {
+                // No word has one letter three times in a row ("ЩЭЭЭЭЭЛ" is a frame of another
+                // page's box drawing), but a field to fill in (see EndWord()).
+                word_ += kDetachedCost;
             }
             hash_ = (hash_ ^ static_cast<std::uint32_t>(letter)) * 16777619u;
             c1_ = c2_;
@@ -311,7 +312,7 @@ class TextScorer {
             // a word (ё counts as е, as in the model), or the second of a pair ("т. е.").
             if (letter_stop) {
                 const int letter = (previous_ & ~kUpperBit) == kYo ? kYe : previous_ & ~kUpperBit;
-                std::int64_t odds =
+                const std::int64_t odds =
                     detect_model::kLetterBeforeStop[static_cast<std::size_t>(letter)];
                 score_ += std::max(odds, last_pair_) - last_word_;
             }
@@ -322,12 +323,11 @@ class TextScorer {
             if (!IsBlank(s)) {
                 if (initial_ && s != ClassSymbol(CharClass::LatinCapital)) score_ += kDetachedCost;
                 initial_ = letter_stop && (previous_ & kUpperBit) != 0;
-                after_abbreviation_ = letter_stop && (previous_ & kUpperBit) == 0;
             }
             // A sentence seldom ends in a word of one lower-case letter: the period after one is
             // an abbreviation's ("т. е.", "и т. д."), and the next word goes on the sentence.
-            if ((stop && !after_abbreviation_) || s == ClassSymbol(CharClass::LineEnd))
-                context_ = 0;
+            const bool abbreviation = letter_stop && (previous_ & kUpperBit) == 0;
+            if ((stop && !abbreviation) || s == ClassSymbol(CharClass::LineEnd)) context_ = 0;
             // A Russian word right after a lower-case Latin one ("nginx — быстрый") takes its
             // case as inside a sentence; after a word in capitals ("INFO Ошибка") or after
             // punctuation ("Error: Файл") it may start one.  (ASCII runs may be skipped but for
@@ -365,7 +365,7 @@ class TextScorer {
         ukrainian_run_ = false;
         // Nor do initials end one.
         if (initial_) score_ += kDetachedCost;
-        initial_ = after_abbreviation_ = false;
+        initial_ = false;
         // Nor does a no-break space end a text.
         if (previous_ == ClassSymbol(CharClass::NoBreakSpace)) score_ += kDetachedCost;
         // A dash after a word stands between it and the next one; the text does not end there
@@ -539,7 +539,6 @@ class TextScorer {
     }
     void EndWord() {
         word_ += detect_model::kTrigram[Index(c1_, c2_, 0)] + detect_model::kOutOfDictionary;
-        after_abbreviation_ = false;
         const bool known =
             length_ <= detect_model::kKnownMaxLength && detect_model::KnownForm(hash_);
         if (length_ <= detect_model::kKnownMaxLength)
@@ -652,7 +651,6 @@ class TextScorer {
     bool ukrainian_run_ = false;       // the letters and digits before are Ukrainian letters only
     bool ukrainian_word_ = false;      // such a word has ended since the last EndText()
     bool initial_ = false;             // the last symbols but blanks are a capital alone and .
-    bool after_abbreviation_ = false;  // ...a lower-case letter alone and .
 };
 
 // The whole score of a Unicode text.
