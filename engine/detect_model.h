@@ -33,6 +33,13 @@ extern const std::array<std::int16_t, kSymbols> kLetterBeforeStop;
 // for the pairs met too seldom.
 inline constexpr int kNoPair = -32768;
 extern const std::array<std::int16_t, kSymbols * kSymbols> kLonePair;
+// How the word after a letter alone (with only blanks between) ends, against any word: a
+// preposition governs its word's case ("с ним", not "с это").  kAfterLetterRow has 0 for a
+// letter alone not counted, else its row + 1; a row holds log P(ending | letter alone) /
+// P(ending) at [last but one * kSymbols + last] (the last but one 0 for a word of one letter).
+extern const std::array<std::uint8_t, kSymbols> kAfterLetterRow;
+inline constexpr int kAfterLetterRows = 8;
+extern const std::array<std::int16_t, kAfterLetterRows * kSymbols * kSymbols> kAfterLetter;
 // The words of the training text met more than once: FNV-1a hashes of their letters' symbols
 // (sorted) and log P(word).  A word outside them scores its trigrams plus kOutOfDictionary.
 inline constexpr int kOutOfDictionary = -77;

@@ -276,8 +276,10 @@ class TextScorer {
             // An opening quote does not stand before a space, a closing one not after a space;
             // the quote that opens in English and closes in Russian not between two.
             if (IsBlank(s)) QuoteBeforeBlank();
-            // Between the letters of "т. е." stand only blanks and periods.
+            // Between the letters of "т. е." stand only blanks and periods; between a
+            // preposition and its word only blanks.
             if (!IsBlank(s) && s != ClassSymbol(CharClass::SentenceEnd)) lone_letter_ = 0;
+            if (!IsBlank(s) && s != ClassSymbol(CharClass::NoBreakSpace)) governing_ = 0;
             // A no-break space stands for a space, not next to one.
             if ((IsBlank(s) && previous_ == ClassSymbol(CharClass::NoBreakSpace)) ||
                 (IsBlank(previous_) && s == ClassSymbol(CharClass::NoBreakSpace)))
@@ -376,6 +378,7 @@ class TextScorer {
         EndLine(true);
         context_ = 0;
         lone_letter_ = 0;
+        governing_ = 0;
         previous_ = before_previous_ = ClassSymbol(CharClass::Space);
     }
 
@@ -458,6 +461,7 @@ class TextScorer {
     static constexpr int kYe = 6, kYo = 33;  // the symbols of е and ё
     static constexpr int kCapitalInsideCost = -8 * kNat;
     static constexpr int kNoWordCost = -8 * kNat;
+    static constexpr int kGovernedFloor = -2 * kNat;
 
     static constexpr bool TouchesNoWord(Symbol s) {
         return s == ClassSymbol(CharClass::Dash) || s == ClassSymbol(CharClass::Closer) ||
@@ -589,6 +593,20 @@ class TextScorer {
             pattern = 1;
         else if (uppers_ == length_)
             pattern = 2;
+        // The word after a letter alone ends as the case that the letter, a preposition,
+        // governs has it: "с ним", "в нём", not "с это" (which is "— это" in another page).  An
+        // abbreviation keeps its form ("к ЦП", "в КиБ"); a letter alone after one is more often
+        // a name or a placeholder ("с В") than a word.  A rare ending costs at most
+        // kGovernedFloor: the words run together where a text's other words are left out.
+        if (governing_ != 0 && length_ >= 2 && pattern <= 1)
+            score_ += std::max<std::int64_t>(
+                kGovernedFloor,
+                detect_model::kAfterLetter[static_cast<std::size_t>(
+                    ((governing_ - 1) * detect_model::kSymbols + c1_) * detect_model::kSymbols +
+                    c2_)]);
+        governing_ = length_ == 1
+                         ? detect_model::kAfterLetterRow[static_cast<std::size_t>(first_letter_)]
+                         : 0;
         const int bucket =
             length_ < detect_model::kLengthBuckets ? length_ - 1 : detect_model::kLengthBuckets - 1;
         score_ += detect_model::kCasePattern[static_cast<std::size_t>(
@@ -620,6 +638,9 @@ class TextScorer {
     std::int64_t last_pair_ = detect_model::kNoPair;
     // The last word if it was a lower-case letter alone, with only blanks and . ! ? since.
     int lone_letter_ = 0;
+    // The last word's row + 1 in detect_model::kAfterLetter if it was a letter alone, with only
+    // blanks since; 0 if none.
+    int governing_ = 0;
     std::uint32_t hash_ = kHashStart;
     std::int64_t letters_ = 0;
     int c1_ = 0, c2_ = 0;

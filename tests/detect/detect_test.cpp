@@ -144,6 +144,13 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"витамин С", "CP1251", CodePage::Win1251},
         {"корпус С", "CP1251", CodePage::Win1251},
         {"Итого: —", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // ...and before a word, "С" is a preposition, and the word ends as the case it governs
+        // has it: "С этим", not "С это"; an abbreviation keeps its form after one ("к ОС" is
+        // not mac-cyrillic "™ ОС").
+        {"— это", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"— пакет", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"С этим", "CP1251", CodePage::Win1251},
+        {"к ОС", "CP866", CodePage::Cp866},
         // ...and after a Latin word the next one is no sentence's start, but after a colon, or
         // after a word in capitals, it may be.
         {"nginx — быстрый веб-сервер", "MAC-CYRILLIC", CodePage::MacCyrillic},
