@@ -354,8 +354,9 @@ class TextScorer {
                 has_typography_ = true;
             }
         }
-        dash_after_word_ = s == ClassSymbol(CharClass::Dash) && IsBlank(previous_) &&
-                           IsRussianLetter(before_previous_);
+        hanging_dash_ = s == ClassSymbol(CharClass::Dash) && IsBlank(previous_) &&
+                        !IsBlank(before_previous_) &&
+                        before_previous_ != ClassSymbol(CharClass::Colon);
         before_previous_ = previous_;
         previous_ = s;
     }
@@ -370,10 +371,11 @@ class TextScorer {
         initial_ = false;
         // Nor does a no-break space end a text.
         if (previous_ == ClassSymbol(CharClass::NoBreakSpace)) score_ += kDetachedCost;
-        // A dash after a word stands between it and the next one; the text does not end there
-        // ("каждые —").  (A dash alone after a colon is a value: "Итого: —".)
-        if (dash_after_word_) score_ += kDetachedCost;
-        dash_after_word_ = false;
+        // A dash after a word (or a comma) stands between it and the next one; the text does not
+        // end there ("каждые —", "Debian, –").  (A dash alone after a colon is a value: "Итого:
+        // —".)
+        if (hanging_dash_) score_ += kDetachedCost;
+        hanging_dash_ = false;
         QuoteBeforeBlank();
         EndLine(true);
         context_ = 0;
@@ -656,13 +658,13 @@ class TextScorer {
     bool after_latin_ = false;  // context_ was set by a Latin word
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
-    int quotes_ = 0;                // 1 while the double quotes of the line are odd in number
-    bool line_quoted_ = false;      // the line has had a double quote
-    bool closer_first_ = false;     // ...and the first was a closing one after no blank
-    bool first_line_ = true;        // the line is the first of the text
-    bool single_open_ = false;      // a single quote of the line waits for its ’
-    bool dash_after_word_ = false;  // the last symbol is a dash after a word and a blank
-    int words_ = 0;                 // Russian words since the last EndText()
+    int quotes_ = 0;             // 1 while the double quotes of the line are odd in number
+    bool line_quoted_ = false;   // the line has had a double quote
+    bool closer_first_ = false;  // ...and the first was a closing one after no blank
+    bool first_line_ = true;     // the line is the first of the text
+    bool single_open_ = false;   // a single quote of the line waits for its ’
+    bool hanging_dash_ = false;  // the last symbol is a dash after a blank, after no colon
+    int words_ = 0;              // Russian words since the last EndText()
     int first_bucket_ = -1, first_pattern_ = 0;  // the case of the first, scored at a start
     bool ends_sentence_ = false;                 // the last symbol but blanks is . ! ? or :
     bool word_ends_sentence_ = false;            // a Russian word has had . ! or ? right after it

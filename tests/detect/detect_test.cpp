@@ -139,10 +139,11 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"Выделение", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Сравнение", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Указывает", "MAC-CYRILLIC", CodePage::MacCyrillic},
-        // windows-1251 С is — in mac-cyrillic: a dash after a word does not end the text, one
-        // after a colon is a value.
+        // windows-1251 С is — in mac-cyrillic: a dash after a word or a comma does not end the
+        // text, one after a colon is a value.
         {"витамин С", "CP1251", CodePage::Win1251},
         {"корпус С", "CP1251", CodePage::Win1251},
+        {"Debian, а", "ISO-8859-5", CodePage::Iso8859_5},  // iso-8859-5 а is – in mac-cyrillic
         {"Итого: —", "MAC-CYRILLIC", CodePage::MacCyrillic},
         // ...and before a word, "С" is a preposition, and the word ends as the case it governs
         // has it: "С этим", not "С это"; an abbreviation keeps its form after one ("к ОС" is
