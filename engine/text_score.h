@@ -210,10 +210,12 @@ class TextScorer {
                 if (previous_ == ClassSymbol(CharClass::Sign) && IsWordChar(before_previous_))
                     score_ += kDetachedCost;
                 // A dash flush before a word is more often the word's first letter in another
-                // page ("—работал" for "Сработал"); so is a ‘, since Russian quotes its words
-                // with « » and „ “ ("‘копировать" for "Скопировать").
+                // page ("—работал" for "Сработал"); so is a ‘ or a “, since Russian quotes its
+                // words with « » and „ “ ("‘копировать" for "Скопировать", "“чтите" for
+                // "Учтите").
                 if (previous_ == ClassSymbol(CharClass::Dash) ||
-                    previous_ == ClassSymbol(CharClass::SingleQuote))
+                    previous_ == ClassSymbol(CharClass::SingleQuote) ||
+                    previous_ == ClassSymbol(CharClass::Quote))
                     score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];

@@ -169,6 +169,11 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         // windows-1251 ("‘копировать").
         {"Сработает", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Скопировать", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // ...nor an English double one (mac-cyrillic У is “), though a quotation may be set in
+        // English quotes.
+        {"Учтите, что", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Условно безопасные свойства", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"Нажмите “Далее”, чтобы продолжить", "CP1251", CodePage::Win1251},
         // windows-1251 я is ¤ in mac-cyrillic; З И С Т are « » — “.
         {"Проверка завершена, версия актуальная", "CP1251", CodePage::Win1251},
         {"Запуск службы Интернета", "CP1251", CodePage::Win1251},
