@@ -54,9 +54,10 @@ extern const std::array<std::uint64_t, (1u << kFilterBits) / 64> kDictionaryFilt
 inline constexpr int kRepeatedMaxLength = 8;
 inline constexpr int kRepeatedLetters = -639;
 // A word in capitals of 2 to kAbbreviationMaxLength letters (an abbreviation: "ЦП", "ОЗУ") scores
-// at least kAcronym plus each letter's log P(c | boundary, boundary), as the first of a word.
+// at least kAcronym plus each letter's kAcronymLetter, its log P in an abbreviation (by symbol).
 inline constexpr int kAbbreviationMaxLength = 3;
 inline constexpr int kAcronym = -567;
+extern const std::array<std::int16_t, kSymbols> kAcronymLetter;
 // ...and a lower-case one of hunspell-ru's forms (an abbreviation: "млн", "шт") at least
 // kShortForm.
 inline constexpr int kShortForm = -948;

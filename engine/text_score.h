@@ -219,7 +219,7 @@ class TextScorer {
                     score_ += kDetachedCost;
             }
             word_ += detect_model::kTrigram[Index(c1_, c2_, letter)];
-            initials_ += detect_model::kTrigram[Index(0, 0, letter)];
+            initials_ += detect_model::kAcronymLetter[static_cast<std::size_t>(letter)];
             if (length_ == 0) first_letter_ = letter;
             if (letter != c2_) {  // a run of one letter starts; the one before had two or more
                 field_ = field_ && c1_ == c2_;
@@ -572,8 +572,8 @@ class TextScorer {
             word_ = std::max(word_, last_pair_);
         }
         lone_letter_ = lone;
-        // An abbreviation: in capitals its letters start words ("ЦП", "ОЗУ"); in lower case it
-        // is a form off the trigrams' ways ("млн", "шт").
+        // An abbreviation: in capitals its letters are those abbreviations have ("ЦП", "ОЗУ");
+        // in lower case it is a form off the trigrams' ways ("млн", "шт").
         bool acronym = false;
         if (length_ >= 2 && length_ <= detect_model::kAbbreviationMaxLength) {
             if (uppers_ == length_) {
@@ -636,7 +636,7 @@ class TextScorer {
     static constexpr std::uint32_t kHashStart = 2166136261u;
     std::int64_t score_ = 0;
     std::int64_t word_ = 0;       // the word in progress
-    std::int64_t initials_ = 0;   // its letters' scores as the first of a word
+    std::int64_t initials_ = 0;   // its letters' scores as letters of an abbreviation
     std::int64_t last_word_ = 0;  // the last word's score, its case aside
     // The last word's odds as the second letter of a pair ("т. е."); kNoPair if it is none.
     std::int64_t last_pair_ = detect_model::kNoPair;

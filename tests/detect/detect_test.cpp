@@ -158,8 +158,13 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"make — утилита сборки программ", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"error: Сеть недоступна", "CP1251", CodePage::Win1251},
         {"WARN Связь потеряна", "CP1251", CodePage::Win1251},
-        // An abbreviation's letters start words: mac-cyrillic ЦП is –Џ in windows-1251.
+        // An abbreviation's letters start words: mac-cyrillic ЦП is –Џ in windows-1251; and
+        // more often words an abbreviation is made of (Ц, Р) than words of any kind (ж, и):
+        // windows-1251 ЦП is koi8-r "жо", koi8-r РГ cp866 "Єч".
         {"нагрузка на ЦП", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"К ЦП", "CP1251", CodePage::Win1251},
+        {"ЦП, см.", "CP1251", CodePage::Win1251},
+        {"РГ", "KOI8-R", CodePage::Koi8r},
         // ...and lower-case words go on after it, as they seldom do after a word in capitals.
         {"на всех ЦП не подходит", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"ставка НДС", "CP1251", CodePage::Win1251},
