@@ -597,11 +597,11 @@ class TextScorer {
             pattern = 1;
         else if (uppers_ == length_)
             pattern = 2;
-        // The word after a letter alone ends as the case that the letter, a preposition,
-        // governs has it: "с ним", "в нём", not "с это" (which is "— это" in another page).  An
-        // abbreviation keeps its form ("к ЦП", "в КиБ"); a letter alone after one is more often
-        // a name or a placeholder ("с В") than a word.  A rare ending costs at most
-        // kGovernedFloor: the words run together where a text's other words are left out.
+        // After a letter alone, a preposition, a word ends in the case the preposition governs:
+        // "с ним", "в нём", not "с это" (which is "— это" in another page).  An abbreviation
+        // keeps its form ("к ЦП", "в КиБ"), and a letter alone after one is more often a name or
+        // a placeholder ("с В") than a word.  A rare ending costs at most kGovernedFloor: words
+        // run together where a text's other words are left out.
         if (governing_ != 0 && length_ >= 2 && pattern <= 1)
             score_ += std::max<std::int64_t>(
                 kGovernedFloor,

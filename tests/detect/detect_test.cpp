@@ -145,9 +145,9 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"корпус С", "CP1251", CodePage::Win1251},
         {"Debian, а", "ISO-8859-5", CodePage::Iso8859_5},  // iso-8859-5 а is – in mac-cyrillic
         {"Итого: —", "MAC-CYRILLIC", CodePage::MacCyrillic},
-        // ...and before a word, "С" is a preposition, and the word ends as the case it governs
-        // has it: "С этим", not "С это"; an abbreviation keeps its form after one ("к ОС" is
-        // not mac-cyrillic "™ ОС").
+        // ...and before a word "С" is a preposition, and the word ends in the case it governs:
+        // "С этим", not "С это"; an abbreviation keeps its form after one ("к ОС" is not
+        // mac-cyrillic "™ ОС").
         {"— это", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"— пакет", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"С этим", "CP1251", CodePage::Win1251},
@@ -158,9 +158,9 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"make — утилита сборки программ", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"error: Сеть недоступна", "CP1251", CodePage::Win1251},
         {"WARN Связь потеряна", "CP1251", CodePage::Win1251},
-        // An abbreviation's letters start words: mac-cyrillic ЦП is –Џ in windows-1251; and
-        // more often words an abbreviation is made of (Ц, Р) than words of any kind (ж, и):
-        // windows-1251 ЦП is koi8-r "жо", koi8-r РГ cp866 "Єч".
+        // An abbreviation's letters start words, of nouns and adjectives (Ц, Р) more often than
+        // of any word (ж, и): mac-cyrillic ЦП is –Џ in windows-1251, windows-1251 ЦП koi8-r
+        // "жо", koi8-r РГ cp866 "Єч".
         {"нагрузка на ЦП", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"К ЦП", "CP1251", CodePage::Win1251},
         {"ЦП, см.", "CP1251", CodePage::Win1251},
