@@ -608,7 +608,8 @@ class TextScorer {
                 detect_model::kAfterLetter[static_cast<std::size_t>(
                     ((governing_ - 1) * detect_model::kSymbols + c1_) * detect_model::kSymbols +
                     c2_)]);
-        governing_ = length_ == 1
+        // (A capital alone inside a sentence is a name or a placeholder: "ldap С".)
+        governing_ = length_ == 1 && (uppers_ == 0 || context_ == 0)
                          ? detect_model::kAfterLetterRow[static_cast<std::size_t>(first_letter_)]
                          : 0;
         const int bucket =

@@ -156,6 +156,8 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         // after a word in capitals, it may be.
         {"nginx — быстрый веб-сервер", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"make — утилита сборки программ", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        // (There a capital alone is no preposition, "ldap С простой" no "с простой".)
+        {"ldap — простой протокол", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"error: Сеть недоступна", "CP1251", CodePage::Win1251},
         {"WARN Связь потеряна", "CP1251", CodePage::Win1251},
         // An abbreviation's letters start words, of nouns and adjectives (Ц, Р) more often than
