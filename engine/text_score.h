@@ -43,7 +43,8 @@ enum class CharClass : std::uint8_t {
     OtherCyrillic,     // Serbian, Macedonian and the rest
     LatinLetter,       // accented and other non-ASCII Latin letters
     Sign,              // ©, ±, ¤, €, ™, ‰ and the like
-    Graphic,           // arrows, mathematical signs, vertical lines of box drawing
+    Graphic,           // arrows, geometric shapes, vertical lines of box drawing
+    Math,              // mathematical operators: √ ≈ ≤ ≠ ∞
     Box,               // box drawing with a horizontal arm, blocks and shades
     C1,                // U+0080..U+009F
     Control,           // C0 controls but the line ends and tab
@@ -51,7 +52,7 @@ enum class CharClass : std::uint8_t {
     Other,             // any other script or symbol
     Invalid,           // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 29;
+inline constexpr int kCharClasses = 30;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -156,6 +157,7 @@ constexpr Symbol Classify(char32_t c) {
     if (c <= 0x24F) return ClassSymbol(CharClass::LatinLetter);
     if (c >= 0x2000 && c <= 0x218F) return ClassSymbol(CharClass::Sign);
     if (c >= 0x2500 && c <= 0x259F && !IsVerticalLine(c)) return BoxPiece(c);
+    if (c >= 0x2200 && c <= 0x22FF) return ClassSymbol(CharClass::Math);
     if (c >= 0x2190 && c <= 0x25FF) return ClassSymbol(CharClass::Graphic);
     // Beyond the supplementary ideographs nothing is text.
     if (c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF) || c >= 0x30000)
@@ -181,7 +183,7 @@ class TextScorer {
     void Feed(Symbol s) {
         // A piece of box drawing with a horizontal arm, or a block, joins others of its kind:
         // alone among text it is more likely a letter of another page.
-        if (IsBox(previous_) && !IsGraphic(before_previous_) && !IsGraphic(s))
+        if (IsBox(previous_) && !JoinsBox(before_previous_) && !JoinsBox(s))
             score_ += kDetachedCost;
         // Pieces side by side meet with arms of one kind (or none): "═╦═", "┐┌", not "╧╨╥".
         if (HasArms(previous_) && HasArms(s) && RightArm(previous_) != LeftArm(s))
@@ -365,7 +367,7 @@ class TextScorer {
     // Ends the word in progress: at the end of the text or of one sample of it.
     void Finish() {
         if (length_ != 0) EndWord();
-        if (IsBox(previous_) && !IsGraphic(before_previous_)) score_ += kDetachedCost;
+        if (IsBox(previous_) && !JoinsBox(before_previous_)) score_ += kDetachedCost;
         if (ukrainian_run_) ukrainian_word_ = true;
         ukrainian_run_ = false;
         // Nor do initials end one.
@@ -453,6 +455,7 @@ class TextScorer {
         -8 * kNat,   // LatinLetter
         -7 * kNat,   // Sign
         -6 * kNat,   // Graphic
+        -6 * kNat,   // Math
         -6 * kNat,   // Box
         -12 * kNat,  // C1
         -9 * kNat,   // Control
@@ -473,6 +476,12 @@ class TextScorer {
                IsGraphic(s);
     }
     static constexpr bool IsGraphic(Symbol s) {
+        return JoinsBox(s) || s == ClassSymbol(CharClass::Math);
+    }
+    // What a piece of box drawing stands among in a frame or a picture: other pieces, their
+    // vertical lines, arrows and shapes; not a mathematical sign ("√▐" is mac-cyrillic "ЦП" in
+    // koi8-r).
+    static constexpr bool JoinsBox(Symbol s) {
         return s == ClassSymbol(CharClass::Graphic) || IsBox(s);
     }
     // Letters outside ASCII that are not Russian.

@@ -167,6 +167,10 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"К ЦП", "CP1251", CodePage::Win1251},
         {"ЦП, см.", "CP1251", CodePage::Win1251},
         {"РГ", "KOI8-R", CodePage::Koi8r},
+        // mac-cyrillic capitals are koi8-r's box drawing and mathematical signs, which do not
+        // mix: "ЦП и" is not "√▐ Х".
+        {"ЦП и", "MAC-CYRILLIC", CodePage::MacCyrillic},
+        {"к ЦП", "MAC-CYRILLIC", CodePage::MacCyrillic},
         // ...and lower-case words go on after it, as they seldom do after a word in capitals.
         {"на всех ЦП не подходит", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"ставка НДС", "CP1251", CodePage::Win1251},
