@@ -307,8 +307,9 @@ class TextScorer {
             const bool letter_stop = stop && LetterAlone();
             if (stop) {
                 // Typography alone ends no sentence ("в. •." for "т. е."), but for a quote opening
-                // on a period ("«.»").
-                if (IsTypography(previous_) && previous_ != ClassSymbol(CharClass::Opener) &&
+                // on a period ("«.»"); nor does a mathematical sign ("≈." for "е.").
+                if ((IsTypography(previous_) || previous_ == ClassSymbol(CharClass::Math)) &&
+                    previous_ != ClassSymbol(CharClass::Opener) &&
                     (IsBlank(before_previous_) ||
                      before_previous_ == ClassSymbol(CharClass::SentenceEnd)))
                     score_ += kDetachedCost;

@@ -301,6 +301,7 @@ TEST(Detect, AbbreviationsOfOneLetter) {
         // A letter before a period scores as an abbreviation, not as the word it may be.
         {"и т.", "ISO-8859-5", CodePage::Iso8859_5},  // Ш в. in windows-1251
         {"т. п.", "KOI8-R", CodePage::Koi8r},         // д. а. in iso-8859-5
+        {"е., 2", "KOI8-R", CodePage::Koi8r},         // ≈., 2 in mac-cyrillic
         {"т д", "CP1251", CodePage::Win1251},         // Є ф in cp866
         {"т д", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"ф", "CP1251", CodePage::Win1251},  // є in iso-8859-5
