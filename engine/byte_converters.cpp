@@ -3,9 +3,8 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef PEREKOD_X86_KERNELS
 #include <immintrin.h>
-#define PEREKOD_HAVE_AVX2_KERNEL 1
 #endif
 
 namespace perekod {
@@ -29,7 +28,7 @@ MapRun MapBytesUntilScalar(const ByteMap& map, const HighByteSet& stops, const H
     return run;
 }
 
-#ifdef PEREKOD_HAVE_AVX2_KERNEL
+#ifdef PEREKOD_X86_KERNELS
 // Every map of the program is the identity on 0x00–0x7F and moves its letters within a few
 // rows of 16 bytes (a high nibble of 8 to F): a byte is looked up by its low nibble in the row
 // of its high nibble, 32 bytes at a time, and only the rows that move anything are visited.
@@ -164,7 +163,7 @@ int MovingRows(const ByteMap& map, int* row_of) {
 }  // namespace
 
 void MapBytes(const ByteMap& map, const byte* src, byte* dst, std::size_t n) {
-#ifdef PEREKOD_HAVE_AVX2_KERNEL
+#ifdef PEREKOD_X86_KERNELS
     if (HasAvx2() && n >= 64) {
         int row_of[8];
         const int rows = MovingRows(map, row_of);
@@ -180,7 +179,7 @@ void MapBytes(const ByteMap& map, const byte* src, byte* dst, std::size_t n) {
 
 MapRun MapBytesUntil(const ByteMap& map, const HighByteSet& stops, const HighByteSet& count,
                      const HighByteSet& count_too, const byte* src, byte* dst, std::size_t n) {
-#ifdef PEREKOD_HAVE_AVX2_KERNEL
+#ifdef PEREKOD_X86_KERNELS
     if (HasAvx2Popcnt() && n >= 64) {
         int row_of[8];
         const int rows = MovingRows(map, row_of);

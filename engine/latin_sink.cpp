@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef PEREKOD_X86_KERNELS
 #include <immintrin.h>
-#define PEREKOD_HAVE_AVX2_KERNEL 1
 #endif
 
 namespace perekod {
@@ -28,7 +27,7 @@ LatinSink::LatinSink(const LatinMap& map, OutputBuffer& out) : out_(out) {
     if (silent == 0) silent_[0] = silent_[1] = kBlank;
 }
 
-#ifdef PEREKOD_HAVE_AVX2_KERNEL
+#ifdef PEREKOD_X86_KERNELS
 namespace {
 __attribute__((target("avx2"))) inline unsigned Eq(const __m256i& v, byte b) {
     return static_cast<unsigned>(
@@ -59,7 +58,7 @@ __attribute__((target("avx2"))) std::size_t PlainRunAvx2(const byte* p, const by
 #endif
 
 std::size_t LatinSink::PlainRun(const byte* p) const {
-#ifdef PEREKOD_HAVE_AVX2_KERNEL
+#ifdef PEREKOD_X86_KERNELS
     if (HasAvx2() && silent_[0] != kBlank) return PlainRunAvx2(p, silent_);
 #endif
     (void)p;

@@ -3,9 +3,8 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
+#ifdef PEREKOD_X86_KERNELS
 #include <immintrin.h>
-#define PEREKOD_HAVE_AVX2_KERNEL 1
 #endif
 
 namespace perekod {
@@ -21,7 +20,7 @@ std::size_t FindLoneCRScalar(const byte* p, std::size_t from, std::size_t n) {
     return n;
 }
 
-#ifdef PEREKOD_HAVE_AVX2_KERNEL
+#ifdef PEREKOD_X86_KERNELS
 // The lone CRs among the 32 bytes at `p` (the byte after them must be readable).
 __attribute__((target("avx2"), always_inline)) inline unsigned LoneCRs(const byte* p) {
     const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -48,7 +47,7 @@ __attribute__((target("avx2"))) std::size_t FindLoneCRAvx2(const byte* p, std::s
 }  // namespace
 
 std::size_t FindLoneCR(const byte* p, std::size_t n) {
-#ifdef PEREKOD_HAVE_AVX2_KERNEL
+#ifdef PEREKOD_X86_KERNELS
     if (HasAvx2()) return FindLoneCRAvx2(p, n);
 #endif
     return FindLoneCRScalar(p, 0, n);

@@ -1,10 +1,10 @@
 #include "engine/single_to_utf16_vector.h"
 
 #include "engine/codepage_tables.h"
+#include "engine/cpu.h"
 
-#if defined(__x86_64__)
+#ifdef PEREKOD_X86_KERNELS
 #include <immintrin.h>
-#define PEREKOD_HAVE_X86_KERNELS 1
 #endif
 
 namespace perekod {
@@ -25,7 +25,7 @@ Utf16Rows MakeUtf16Rows(const std::array<char32_t, 256>& unicode) {
     return rows;
 }
 
-#ifdef PEREKOD_HAVE_X86_KERNELS
+#ifdef PEREKOD_X86_KERNELS
 
 namespace {
 

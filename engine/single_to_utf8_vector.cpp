@@ -7,9 +7,8 @@
 #include "engine/cpu.h"
 #include "engine/utf8.h"
 
-#if defined(__x86_64__)
+#ifdef PEREKOD_X86_KERNELS
 #include <immintrin.h>
-#define PEREKOD_HAVE_X86_KERNELS 1
 #endif
 
 namespace perekod {
@@ -69,7 +68,7 @@ constexpr Compaction kLayoutB = MakeCompaction({2, 1, 3});
 
 }  // namespace
 
-#ifdef PEREKOD_HAVE_X86_KERNELS
+#ifdef PEREKOD_X86_KERNELS
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include "engine/text_position.h"
 #include "engine/cpu.h"
 
-#if defined(__x86_64__)
+#ifdef PEREKOD_X86_KERNELS
 #include <immintrin.h>
-#define PEREKOD_HAVE_X86_KERNELS 1
 #endif
 
 namespace perekod {
@@ -25,7 +24,7 @@ std::uint64_t CountLineEndsScalar(const byte* p, std::size_t n, bool after_cr) {
     return ends;
 }
 
-#ifdef PEREKOD_HAVE_X86_KERNELS
+#ifdef PEREKOD_X86_KERNELS
 __attribute__((target("avx2,popcnt"))) std::uint64_t CountLineEndsAvx2(const byte* p, std::size_t n,
                                                                        bool after_cr) {
     const __m256i lf = _mm256_set1_epi8('\n');
@@ -67,7 +66,7 @@ __attribute__((target("avx512f,avx512bw,popcnt"))) std::uint64_t CountLineEndsAv
 #endif
 
 std::uint64_t CountLineEnds(const byte* p, std::size_t n, bool after_cr) {
-#ifdef PEREKOD_HAVE_X86_KERNELS
+#ifdef PEREKOD_X86_KERNELS
     if (HasAvx512Vbmi2()) return CountLineEndsAvx512(p, n, after_cr);
     const bool avx2 = HasAvx2();
     if (avx2) return CountLineEndsAvx2(p, n, after_cr);

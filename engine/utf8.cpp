@@ -3,9 +3,8 @@
 
 #include <cstring>
 
-#if defined(__x86_64__)
+#ifdef PEREKOD_X86_KERNELS
 #include <immintrin.h>
-#define PEREKOD_HAVE_X86_KERNELS 1
 #endif
 
 namespace perekod {
@@ -56,7 +55,7 @@ Sequence DecodeUtf16(const byte* p, std::size_t n, bool big_endian) {
     return {SequenceStatus::Ok, 4, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00)};
 }
 
-#ifdef PEREKOD_HAVE_X86_KERNELS
+#ifdef PEREKOD_X86_KERNELS
 __attribute__((target("avx2"))) static std::size_t AsciiPrefixAvx2(const byte* p, std::size_t n) {
     std::size_t i = 0;
     for (; i + 64 <= n; i += 64) {
@@ -75,7 +74,7 @@ __attribute__((target("avx2"))) static std::size_t AsciiPrefixAvx2(const byte* p
 #endif
 
 std::size_t AsciiPrefixLength(const byte* p, std::size_t n) {
-#ifdef PEREKOD_HAVE_X86_KERNELS
+#ifdef PEREKOD_X86_KERNELS
     const bool avx2 = HasAvx2();
     if (avx2) return AsciiPrefixAvx2(p, n);
 #endif

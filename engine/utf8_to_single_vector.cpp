@@ -2,9 +2,8 @@
 
 #include "engine/cpu.h"
 
-#if defined(__x86_64__)
+#ifdef PEREKOD_X86_KERNELS
 #include <immintrin.h>
-#define PEREKOD_HAVE_X86_KERNELS 1
 #endif
 
 namespace perekod {
@@ -59,7 +58,7 @@ Utf8ToSingleLookup MakeUtf8ToSingleLookup(const ReverseTable& reverse) {
     return lookup;
 }
 
-#ifdef PEREKOD_HAVE_X86_KERNELS
+#ifdef PEREKOD_X86_KERNELS
 
 namespace {
 
