@@ -165,6 +165,7 @@ bool UndoWith(const PageEncoders& enc, std::u32string_view text, Misreading m, s
 
 struct Scored {
     std::int64_t score = 0;
+    std::int64_t own_score = 0;  // of the characters as they are (see ScoreAsItIs())
     std::int64_t letters = 0;
     bool odd_chars = false;   // characters that Russian text does not have
     bool mixed_case = false;  // a word like "рТЙЧЕФ"
@@ -225,9 +226,55 @@ Scored ScoreLine(std::u32string_view text) {
     }
     end_word();
     scorer.Finish();
-    s.score = scorer.Score();
+    s.score = s.own_score = scorer.Score();
     s.letters = scorer.Letters();
     return s;
+}
+
+// Ukrainian, Serbian and Macedonian write with Russian's letters but for a few of their own:
+// read as their Russian kin (і и, є е, ґ г, ј й, љ л, ћ ч, џ ж...), a line of theirs scores about
+// as a Russian one would.  So a line is judged as it is: a Ukrainian or Serbian word is no
+// garbling of a Russian one ("відео" of "БЁДЕН", koi8-r read as windows-1251; "је" of "Ке",
+// mac-cyrillic read so).  (Not Belarusian's ў: cp866 reads windows-1251's ч as it.)
+char32_t RussianKin(char32_t c) {
+    if (c < 0x400 || c > 0x491 || (c >= U'А' && c <= U'я')) return c;
+    constexpr std::array<std::pair<char32_t, char32_t>, 13> kKin = {{
+        {U'і', U'и'},
+        {U'ї', U'и'},
+        {U'є', U'е'},
+        {U'ґ', U'г'},
+        {U'ђ', U'д'},
+        {U'ѓ', U'г'},
+        {U'ѕ', U'з'},
+        {U'ј', U'й'},
+        {U'љ', U'л'},
+        {U'њ', U'н'},
+        {U'ћ', U'ч'},
+        {U'ќ', U'к'},
+        {U'џ', U'ж'},
+    }};
+    // The capitals stand 0x50 below their small letters (Ґ and ґ next to each other).
+    const bool capital = (c >= 0x400 && c <= 0x40F) || c == 0x490;
+    const char32_t small = c == 0x490 ? 0x491 : capital ? c + 0x50 : c;
+    for (const auto& [letter, kin] : kKin)
+        if (small == letter) return capital ? kin - 0x20 : kin;
+    return c;
+}
+
+// A line as it is: the better of its own score and its score with those letters read as their
+// Russian kin, where that reading has no word in mixed case and nothing odd (garbling brings
+// such letters too, in "Рњ" for "М").
+Scored ScoreAsItIs(std::u32string_view line) {
+    Scored own = ScoreLine(line);
+    if (own.LooksClean() ||
+        std::none_of(line.begin(), line.end(), [](char32_t c) { return RussianKin(c) != c; }))
+        return own;
+    std::u32string kin(line);
+    for (char32_t& c : kin) c = RussianKin(c);
+    Scored as_kin = ScoreLine(kin);
+    if (as_kin.score <= own.score || as_kin.mixed_case || as_kin.odd_chars) return own;
+    as_kin.own_score = own.score;
+    return as_kin;
 }
 
 std::size_t Changed(std::u32string_view a, std::u32string_view b) {
@@ -306,8 +353,9 @@ class LineSearch {
         std::int64_t first_score = 0;
         if (!UndoLast(last, first, first_score) || !deeper) return;
         // A first step that makes the text much worse is not the start of a chain: undoing
-        // the later misreading of two leaves text that is still garbled, but less so.
-        if (first_score < original_.score - kWorseFirstStep) return;
+        // the later misreading of two leaves text that is still garbled, but less so.  (Its
+        // letters as they are: its Ukrainian and Serbian ones are garbling's too, "Рњ" for "М".)
+        if (first_score < original_.own_score - kWorseFirstStep) return;
         for (Charset read_as : kReadAs)
             for (Charset written : kWritten)
                 if (written != read_as) TryEarlier({written, read_as}, last, first, first_score);
@@ -328,7 +376,7 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
                                      const std::vector<RepairResult::Undone>& known) {
     if (std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; }))
         return std::nullopt;
-    const Scored original = ScoreLine(line);
+    const Scored original = ScoreAsItIs(line);
     if (original.LooksClean()) return std::nullopt;
     {
         LineSearch search(enc, line, original);
@@ -338,7 +386,7 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
     // A long line: the chain is found on its start, then checked on the whole of it.
     if (line.size() > kSearchedPrefix) {
         const std::u32string_view start = line.substr(0, kSearchedPrefix);
-        LineSearch probe(enc, start, ScoreLine(start));
+        LineSearch probe(enc, start, ScoreAsItIs(start));
         probe.All();
         if (!probe.Best()) return std::nullopt;
         LineSearch search(enc, line, original);
@@ -479,7 +527,7 @@ namespace {
 bool AllLinesClean(std::u32string_view text) {
     return ForEachLine(text, [](std::u32string_view line, std::u32string_view) {
         return std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; }) ||
-               ScoreLine(line).LooksClean();
+               ScoreAsItIs(line).LooksClean();
     });
 }
 
@@ -492,6 +540,9 @@ std::optional<Garbling> FindGarbling(std::u32string_view text) {
     Garbling g;
     g.chain = r.undone.front().chain;
     g.percent = static_cast<int>(100 * r.undone.front().lines / r.lines_non_ascii);
+    // Under one line in a hundred is no garbled text but a few short lines that read better in
+    // another page ("Авг" as "Рту"): repair misjudges about one clean line in five thousand.
+    if (g.percent == 0) return std::nullopt;
     return g;
 }
 

@@ -90,7 +90,8 @@ class LineRepairer {
 };
 
 // Whether a text (read with the right page) is garbled: the chain that repaired most of its
-// lines, and the share of its non-ASCII lines that chain repaired, in percent.
+// lines, and the share of its non-ASCII lines that chain repaired, in percent (at least 1: a
+// text with fewer such lines is not called garbled, though repair mends them).
 struct Garbling {
     std::vector<Misreading> chain;
     int percent = 0;

@@ -123,6 +123,9 @@ TEST_F(DetectRunTest, EachKindOfVerdictAndTheExitStatus) {
     const std::string garbled = File("garbled.txt", Misread(kParagraph, "UTF-8", "CP1251"));
     const std::string half =
         File("half.txt", Misread("Первая строка.\n", "CP1251", "CP1252") + "Вторая строка.\n");
+    // Ukrainian words that another page would read as Russian ones ("відео" as koi8-r "БЁДЕН").
+    const std::string ukrainian =
+        File("ukrainian.txt", "Помилка: не вдалося відкрити відео.\nмій дім\nзбій\n");
     const std::string missing = dir_ / "missing.txt";
     const struct {
         const char* name;
@@ -139,6 +142,7 @@ TEST_F(DetectRunTest, EachKindOfVerdictAndTheExitStatus) {
          garbled + ": utf-8, garbled: utf-8 read as windows-1251 (100%)\n",
          "",
          kExitSuccess},
+        {"clean Ukrainian", {ukrainian}, ukrainian + ": utf-8 (100%)\n", "", kExitSuccess},
         {"one line of two garbled",
          {half},
          half + ": utf-8, garbled: windows-1251 read as windows-1252 (50%)\n",

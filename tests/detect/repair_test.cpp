@@ -114,6 +114,33 @@ TEST(Repair, WhatTheTextHasBesidesLetters) {
     }
 }
 
+// Ukrainian and Serbian write with Russian's letters and a few of their own (і ї є ґ, ј љ њ ћ
+// ђ џ): their words are no garbling of Russian ones ("відео" is koi8-r "БЁДЕН" read as
+// windows-1251, "уклањање" mac-cyrillic "укла№а№е" read so).  Garbled Ukrainian comes back as it
+// was (Serbian's own letters are none that repair gives back).
+TEST(Repair, UkrainianAndSerbianAreLeftAsTheyAre) {
+    const char* const lines[] = {"відео",
+                                 "збій",
+                                 "мій дім",
+                                 "Помилка: не вдалося відкрити файл.",
+                                 "Їжак їсть яблуко, Ґанок і двір, Євген",
+                                 "Морате навести име за уклањање",
+                                 "Коришћење мреже",
+                                 "Ђорђе је нашао кључ, Џеп је пун."};
+    for (const char* line : lines) {
+        EXPECT_EQ(ToUtf8(RepairText(U32(line)).text), line);
+        EXPECT_FALSE(FindGarbling(U32(line)).has_value()) << line;
+    }
+    const std::string text = "Помилка: не вдалося відкрити файл.\nЇжак їсть яблуко біля дому.\n";
+    for (const auto& steps :
+         std::vector<std::vector<std::pair<const char*, const char*>>>{{{"UTF-8", "CP1251"}},
+                                                                       {{"UTF-8", "CP866"}},
+                                                                       {{"UTF-8", "KOI8-R"}},
+                                                                       {{"KOI8-U", "CP1251"}}})
+        EXPECT_EQ(ToUtf8(RepairText(U32(MisreadChain(text, steps))).text), text)
+            << steps[0].first << " read as " << steps[0].second;
+}
+
 TEST(Repair, UndefinedBytesCameBackAsC1Controls) {
     // "И" is D0 98 in UTF-8; windows-1251 has no 0x98, so a browser shows U+0098.
     const std::string garbled = MisreadChain("Иван", {{"UTF-8", "CP1251"}});
@@ -230,6 +257,20 @@ TEST(Repair, FindGarblingPassesOverCleanLinesOnly) {
     for (const char* text : {"", "only ASCII\n", "Объём 64 КиБ, «кавычки» — и тире…\n",
                              "ЗАГОЛОВОК\nКороткий\nтекст\n"})
         EXPECT_FALSE(FindGarbling(U32(clean + text)).has_value()) << text;
+}
+
+// A short line that reads better in another page ("Авг", windows-1251 read as koi8-r "Рту")
+// among a few hundred clean ones is no garbled text.
+TEST(Repair, FindGarblingWantsOneLineInAHundred) {
+    std::string clean;
+    for (int i = 0; i < 150; ++i)
+        clean += "Строка номер " + std::to_string(i) + ", всё в порядке.\n";
+    const std::string odd = "Авг\n";
+    EXPECT_FALSE(FindGarbling(U32(clean + odd)).has_value());
+    const std::string garbled = MisreadChain("Две строки\nиз почты.\n", {{"UTF-8", "CP1251"}});
+    const auto g = FindGarbling(U32(clean + garbled));
+    ASSERT_TRUE(g.has_value());
+    EXPECT_EQ(g->percent, 1);  // two lines of the 152 with Russian
 }
 
 }  // namespace
