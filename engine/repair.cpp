@@ -238,26 +238,14 @@ Scored ScoreLine(std::u32string_view text) {
 // mac-cyrillic read so).  (Not Belarusian's ў: cp866 reads windows-1251's ч as it.)
 char32_t RussianKin(char32_t c) {
     if (c < 0x400 || c > 0x491 || (c >= U'А' && c <= U'я')) return c;
-    constexpr std::array<std::pair<char32_t, char32_t>, 13> kKin = {{
-        {U'і', U'и'},
-        {U'ї', U'и'},
-        {U'є', U'е'},
-        {U'ґ', U'г'},
-        {U'ђ', U'д'},
-        {U'ѓ', U'г'},
-        {U'ѕ', U'з'},
-        {U'ј', U'й'},
-        {U'љ', U'л'},
-        {U'њ', U'н'},
-        {U'ћ', U'ч'},
-        {U'ќ', U'к'},
-        {U'џ', U'ж'},
-    }};
+    // Each letter of their own (small) above its Russian kin.
+    constexpr std::u32string_view kOwn = U"іїєґђѓѕјљњћќџ";
+    constexpr std::u32string_view kKin = U"ииегдгзйлнчкж";
     // The capitals stand 0x50 below their small letters (Ґ and ґ next to each other).
     const bool capital = (c >= 0x400 && c <= 0x40F) || c == 0x490;
     const char32_t small = c == 0x490 ? 0x491 : capital ? c + 0x50 : c;
-    for (const auto& [letter, kin] : kKin)
-        if (small == letter) return capital ? kin - 0x20 : kin;
+    const std::size_t at = kOwn.find(small);
+    if (at != std::u32string_view::npos) return capital ? kKin[at] - 0x20 : kKin[at];
     return c;
 }
 
