@@ -341,8 +341,9 @@ class LineSearch {
         std::int64_t first_score = 0;
         if (!UndoLast(last, first, first_score) || !deeper) return;
         // A first step that makes the text much worse is not the start of a chain: undoing
-        // the later misreading of two leaves text that is still garbled, but less so.  (Its
-        // letters as they are: its Ukrainian and Serbian ones are garbling's too, "Рњ" for "М".)
+        // the later misreading of two leaves text that is still garbled, but less so.  (Worse
+        // than the line's own score: Ukrainian and Serbian letters come with garbling too,
+        // "Рњ" for "М".)
         if (first_score < original_.own_score - kWorseFirstStep) return;
         for (Charset read_as : kReadAs)
             for (Charset written : kWritten)
