@@ -343,6 +343,30 @@ void RepairTable(const std::vector<std::string>& sentences) {
     }
 }
 
+// Other languages written in Cyrillic are no garbled Russian: their messages, each line as it
+// is, must come out of repair as they went in.
+void OtherLanguagesTable() {
+    std::printf("\n== Clean messages of other languages changed by repair, %%\n");
+    for (const char* language : {"uk", "sr", "bg"}) {
+        const std::vector<std::string> lines = MessageCatalogueLines(language);
+        std::size_t changed = 0, shown = 0;
+        for (const std::string& line : lines) {
+            const RepairResult r = RepairText(U32(line));
+            if (r.text == U32(line)) continue;
+            ++changed;
+            if (shown++ < Verbose())
+                std::fprintf(stderr, "clean changed %s: \"%.60s\" -> \"%.60s\" (%s)\n", language,
+                             line.c_str(), ToUtf8(r.text).c_str(),
+                             Describe(r.undone[0].chain).c_str());
+        }
+        std::printf("  %-36s %6.3f (%zu)\n", language,
+                    lines.empty()
+                        ? 0.0
+                        : 100.0 * static_cast<double>(changed) / static_cast<double>(lines.size()),
+                    lines.size());
+    }
+}
+
 }  // namespace
 }  // namespace perekod::bench
 
@@ -366,6 +390,7 @@ int main() {
     g_calibration.Print();
     std::printf("\n== Repair, own sentences and message catalogues\n");
     RepairTable(all);
+    OtherLanguagesTable();
     // Technical prose: the sentences bench/detect/prose-sentences takes from the Russian
     // documentation of Debian packages.
     if (const char* path = std::getenv("EVAL_PROSE")) {

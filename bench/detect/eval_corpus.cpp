@@ -72,14 +72,14 @@ std::vector<std::string> SentenceFile(const char* path) {
     return lines;
 }
 
-std::vector<std::string> MessageCatalogueLines() {
+std::vector<std::string> MessageCatalogueLines(const char* language) {
     static const char* const kCatalogues[] = {"coreutils", "dpkg", "apt",       "libapt-pkg6.0",
                                               "bash",      "grep", "findutils", "diffutils",
                                               "tar",       "sed"};
     std::vector<std::string> lines;
     for (const char* name : kCatalogues) {
         const std::string mo =
-            Slurp(std::string("/usr/share/locale/ru/LC_MESSAGES/") + name + ".mo");
+            Slurp(std::string("/usr/share/locale/") + language + "/LC_MESSAGES/" + name + ".mo");
         if (U32(mo, 0) != 0x950412de) continue;
         const std::uint32_t n = U32(mo, 8), translations = U32(mo, 16);
         for (std::uint32_t i = 1; i < n; ++i) {  // entry 0 is the catalogue's header

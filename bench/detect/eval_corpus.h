@@ -12,8 +12,9 @@ namespace perekod::bench {
 
 // One Russian sentence or message a line, UTF-8.
 std::vector<std::string> HoldoutSentences();
-// The sentences of the Russian .mo catalogues found (empty where none is installed).
-std::vector<std::string> MessageCatalogueLines();
+// The sentences of the .mo catalogues found in a language (ru, uk, sr...; empty where none is
+// installed).
+std::vector<std::string> MessageCatalogueLines(const char* language = "ru");
 // The lines of a UTF-8 file, one sentence a line (empty where it cannot be read).
 std::vector<std::string> SentenceFile(const char* path);
 
