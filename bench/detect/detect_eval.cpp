@@ -283,6 +283,24 @@ std::u32string U32(const std::string& utf8) {
     return DecodeUtf8(utf8).value_or(std::u32string());
 }
 
+// The share of clean `texts` that repair changes, printed as a row named `name`.
+void CleanTextChanged(const char* name, const std::vector<std::string>& texts) {
+    std::size_t changed = 0, shown = 0;
+    for (const std::string& t : texts) {
+        const RepairResult r = RepairText(U32(t));
+        if (r.text == U32(t)) continue;
+        ++changed;
+        if (shown++ < Verbose())
+            std::fprintf(stderr, "clean changed %s: \"%.60s\" -> \"%.60s\" (%s)\n", name, t.c_str(),
+                         ToUtf8(r.text).c_str(), Describe(r.undone[0].chain).c_str());
+    }
+    std::printf("  %-36s %6.3f (%zu)\n", name,
+                texts.empty()
+                    ? 0.0
+                    : 100.0 * static_cast<double>(changed) / static_cast<double>(texts.size()),
+                texts.size());
+}
+
 void RepairTable(const std::vector<std::string>& sentences) {
     const std::vector<Garbling> kinds = {
         {"utf-8 as 1251", {{"UTF-8", "CP1251"}}},
@@ -320,51 +338,17 @@ void RepairTable(const std::vector<std::string>& sentences) {
         std::printf("  %-36s %6.2f (%zu)\n", g.name,
                     n ? 100.0 * static_cast<double>(right) / static_cast<double>(n) : 0.0, n);
     }
-    const std::vector<Row> rows = DetectionRows(sentences);
     std::printf("Clean text changed by repair, %%\n");
-    for (const Row& row : rows) {
-        if (row.long_ascii_start) continue;
-        std::size_t changed = 0, shown = 0;
-        for (const std::string& t : row.texts) {
-            const RepairResult r = RepairText(U32(t));
-            if (r.text != U32(t)) {
-                ++changed;
-                if (shown++ < Verbose())
-                    std::fprintf(stderr, "clean changed %s: \"%.60s\" -> \"%.60s\" (%s)\n",
-                                 row.name.c_str(), t.c_str(), ToUtf8(r.text).c_str(),
-                                 Describe(r.undone[0].chain).c_str());
-            }
-        }
-        std::printf("  %-36s %6.3f (%zu)\n", row.name.c_str(),
-                    row.texts.empty() ? 0.0
-                                      : 100.0 * static_cast<double>(changed) /
-                                            static_cast<double>(row.texts.size()),
-                    row.texts.size());
-    }
+    for (const Row& row : DetectionRows(sentences))
+        if (!row.long_ascii_start) CleanTextChanged(row.name.c_str(), row.texts);
 }
 
 // Other languages written in Cyrillic are no garbled Russian: their messages, each line as it
 // is, must come out of repair as they went in.
 void OtherLanguagesTable() {
     std::printf("\n== Clean messages of other languages changed by repair, %%\n");
-    for (const char* language : {"uk", "sr", "bg"}) {
-        const std::vector<std::string> lines = MessageCatalogueLines(language);
-        std::size_t changed = 0, shown = 0;
-        for (const std::string& line : lines) {
-            const RepairResult r = RepairText(U32(line));
-            if (r.text == U32(line)) continue;
-            ++changed;
-            if (shown++ < Verbose())
-                std::fprintf(stderr, "clean changed %s: \"%.60s\" -> \"%.60s\" (%s)\n", language,
-                             line.c_str(), ToUtf8(r.text).c_str(),
-                             Describe(r.undone[0].chain).c_str());
-        }
-        std::printf("  %-36s %6.3f (%zu)\n", language,
-                    lines.empty()
-                        ? 0.0
-                        : 100.0 * static_cast<double>(changed) / static_cast<double>(lines.size()),
-                    lines.size());
-    }
+    for (const char* language : {"uk", "sr", "bg"})
+        CleanTextChanged(language, MessageCatalogueLines(language));
 }
 
 }  // namespace
