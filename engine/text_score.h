@@ -37,10 +37,12 @@ enum class CharClass : std::uint8_t {
     Dash,              // – — …
     Mark,              // №
     NoBreakSpace,      // U+00A0
-    Ukrainian,         // і ґ
+    Ukrainian,         // і
     UkrainianYi,       // ї є, which sound a [j] before the vowel
     UkrainianCapital,  // І Ї Є Ґ
-    OtherCyrillic,     // Serbian, Macedonian and the rest
+    UkrainianGhe,      // ґ, rare even in Ukrainian
+    OtherCyrillic,     // the rest of Cyrillic, and Kin's capitals
+    Kin,               // ђ ѓ ѕ ј љ њ ћ ќ ў џ of Serbian, Macedonian and Belarusian
     LatinLetter,       // accented and other non-ASCII Latin letters
     Sign,              // ©, ±, ¤, €, ™, ‰ and the like
     Graphic,           // arrows, geometric shapes, vertical lines of box drawing
@@ -52,7 +54,7 @@ enum class CharClass : std::uint8_t {
     Other,             // any other script or symbol
     Invalid,           // a byte the page leaves undefined, broken UTF-8 or UTF-16
 };
-inline constexpr int kCharClasses = 30;
+inline constexpr int kCharClasses = 32;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -142,7 +144,9 @@ constexpr Symbol Classify(char32_t c) {
     if (c == 0x404 || c == 0x406 || c == 0x407 || c == 0x490)
         return ClassSymbol(CharClass::UkrainianCapital);
     if (c == 0x454 || c == 0x457) return ClassSymbol(CharClass::UkrainianYi);
-    if (c == 0x456 || c == 0x491) return ClassSymbol(CharClass::Ukrainian);
+    if (c == 0x456) return ClassSymbol(CharClass::Ukrainian);
+    if (c == 0x491) return ClassSymbol(CharClass::UkrainianGhe);
+    if (c >= 0x452 && c <= 0x45F && c != 0x45D) return ClassSymbol(CharClass::Kin);
     if (c >= 0x400 && c <= 0x52F) return ClassSymbol(CharClass::OtherCyrillic);
     if (c <= 0x9F) return ClassSymbol(CharClass::C1);
     if (c == 0xAB || c == 0x201E) return ClassSymbol(CharClass::Opener);
@@ -181,6 +185,16 @@ constexpr SymbolTable MakeSymbolTable(const std::array<char32_t, 256>& unicode) 
 class TextScorer {
   public:
     void Feed(Symbol s) {
+        // Serbian, Macedonian and Belarusian write Russian's kin words with a few letters of their
+        // own, inside a word: after two lower-case letters or more, before another or the word's
+        // end ("коришћење", "крајњу", "мој,").  Anywhere else such a letter is another page's
+        // ("Џсевдо" for "Псевдо", "мј" for "мА", "видеоѕ«”" for "видеоПЗУ"), priced as any
+        // letter of another alphabet.
+        if (s == ClassSymbol(CharClass::Kin) && lower_run_ < 2)
+            s = ClassSymbol(CharClass::OtherCyrillic);
+        if (previous_ == ClassSymbol(CharClass::Kin) && !EndsKinLetter(s))
+            score_ += kClassCost[static_cast<int>(CharClass::OtherCyrillic)] -
+                      kClassCost[static_cast<int>(CharClass::Kin)];
         // A piece of box drawing with a horizontal arm, or a block, joins others of its kind:
         // alone among text it is more likely a letter of another page.
         if (IsBox(previous_) && !JoinsBox(before_previous_) && !JoinsBox(s))
@@ -362,6 +376,7 @@ class TextScorer {
         hanging_dash_ = s == ClassSymbol(CharClass::Dash) && IsBlank(previous_) &&
                         !IsBlank(before_previous_) &&
                         before_previous_ != ClassSymbol(CharClass::Colon);
+        lower_run_ = IsLowerLetter(s) ? lower_run_ + 1 : 0;
         before_previous_ = previous_;
         previous_ = s;
     }
@@ -387,6 +402,7 @@ class TextScorer {
         lone_letter_ = 0;
         governing_ = 0;
         previous_ = before_previous_ = ClassSymbol(CharClass::Space);
+        lower_run_ = 0;
     }
 
     // Ends a whole text (after Finish()), scoring what only the whole tells.  A text is made of
@@ -452,7 +468,9 @@ class TextScorer {
         -6 * kNat,   // Ukrainian
         -6 * kNat,   // UkrainianYi
         -6 * kNat,   // UkrainianCapital
-        -14 * kNat,  // OtherCyrillic: Serbian and Macedonian letters are no part of Russian
+        -10 * kNat,  // UkrainianGhe: Ukrainian writes і four hundred times as often
+        -14 * kNat,  // OtherCyrillic: no part of Russian or its kin's words
+        -7 * kNat,   // Kin: inside a word (see Feed())
         -8 * kNat,   // LatinLetter
         -7 * kNat,   // Sign
         -6 * kNat,   // Graphic
@@ -500,8 +518,15 @@ class TextScorer {
     static constexpr bool IsUkrainian(Symbol s) {
         return IsUkrainianLower(s) || s == ClassSymbol(CharClass::UkrainianCapital);
     }
+    // (With the lower-case letters of Russian's other kin.)
     static constexpr bool IsUkrainianLower(Symbol s) {
-        return s == ClassSymbol(CharClass::Ukrainian) || s == ClassSymbol(CharClass::UkrainianYi);
+        return s == ClassSymbol(CharClass::Ukrainian) || s == ClassSymbol(CharClass::UkrainianYi) ||
+               s == ClassSymbol(CharClass::UkrainianGhe) || s == ClassSymbol(CharClass::Kin);
+    }
+    // What may follow a kin's letter inside a word: a lower-case letter, or the word's end.
+    static constexpr bool EndsKinLetter(Symbol s) {
+        return IsLowerLetter(s) || IsBlank(s) || s == ClassSymbol(CharClass::AsciiPunct) ||
+               s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::Colon);
     }
     // A lower-case letter of Russian or Ukrainian.
     static constexpr bool IsLowerLetter(Symbol s) {
@@ -671,6 +696,7 @@ class TextScorer {
     bool after_latin_ = false;  // context_ was set by a Latin word
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
+    int lower_run_ = 0;          // lower-case letters in a row up to the last symbol
     int quotes_ = 0;             // 1 while the double quotes of the line are odd in number
     bool line_quoted_ = false;   // the line has had a double quote
     bool closer_first_ = false;  // ...and the first was a closing one after no blank

@@ -344,11 +344,16 @@ void RepairTable(const std::vector<std::string>& sentences) {
 }
 
 // Other languages written in Cyrillic are no garbled Russian: their messages, each line as it
-// is, must come out of repair as they went in.
+// is, must come out of repair as they went in; and each line is read in the page it is in.
 void OtherLanguagesTable() {
+    const char* const languages[] = {"uk", "sr", "bg"};
+    std::vector<Row> rows;
+    for (const char* language : languages)
+        rows.push_back({std::string(language) + " lines", MessageCatalogueLines(language)});
     std::printf("\n== Clean messages of other languages changed by repair, %%\n");
-    for (const char* language : {"uk", "sr", "bg"})
-        CleanTextChanged(language, MessageCatalogueLines(language));
+    for (const Row& row : rows) CleanTextChanged(row.name.c_str(), row.texts);
+    std::printf("\n== Messages of other languages, each line in every page that has its letters");
+    DetectionTable(rows);
 }
 
 }  // namespace

@@ -105,6 +105,36 @@ TEST(Detect, RussianInsideEnglishAndCodeLines) {
             ExpectDecodesRight(In(line, p.iconv), p.page, std::string(p.iconv) + " " + line);
 }
 
+// Ukrainian, Serbian and Bulgarian in each page that writes them.  Their own letters are where
+// another page has Russian ones: mac-cyrillic's і is windows-1251's ґ, which Ukrainian all but
+// never writes; windows-1251's њ ћ are mac-cyrillic's Ь Ю, and its ј is iso-8859-5's ш.
+TEST(Detect, KinLanguagesInTheirPages) {
+    struct Language {
+        std::vector<const char*> texts;
+        std::vector<Page> pages;
+    };
+    const Language languages[] = {
+        {{"Ця програма перекодовує тексти між кодовими сторінками.",
+          "Якщо вікно не відповідає, закрийте його і спробуйте ще раз."},
+         {{CodePage::Win1251, "CP1251"},
+          {CodePage::Koi8u, "KOI8-U"},
+          {CodePage::Iso8859_5, "ISO-8859-5"},
+          {CodePage::MacCyrillic, "MAC-CYRILLIC"}}},
+        {{"Подешавање везе није успело.", "Изаберите кодну страницу пре претварања.",
+          "Грешка приликом читања датотеке, покушајте поново.",
+          "Уколико прозор не одговара, затворите га и покушајте поново."},
+         {{CodePage::Win1251, "CP1251"},
+          {CodePage::Iso8859_5, "ISO-8859-5"},
+          {CodePage::MacCyrillic, "MAC-CYRILLIC"}}},
+        {{"Ако прозорецът не отговаря, затворете го и опитайте отново."},
+         {kPages.begin() + 1, kPages.end() - 1}},
+    };
+    for (const Language& language : languages)
+        for (const Page& p : language.pages)
+            for (const char* text : language.texts)
+                ExpectDecodesRight(In(text, p.iconv), p.page, std::string(p.iconv) + " " + text);
+}
+
 // Where the pages differ only on a few bytes: capitals that windows-1251 reads as quotes and
 // dashes in mac-cyrillic and back, ё, я at a word's end, Ukrainian letters that koi8-r reads as
 // box drawing.
