@@ -240,28 +240,42 @@ Stats Gather(std::span<const std::string_view> samples) {
     return s;
 }
 
+// The high byte of UTF-16's combining accents (U+0300..), punctuation, signs, arrows,
+// mathematical and technical signs and box drawing (U+2000..U+25FF).
+bool IsSignsHighByte(unsigned char b) {
+    return b == 0x03 || (b >= 0x20 && b <= 0x25);
+}
+
 // UTF-16 without a byte-order mark: one byte of each pair is nearly always 0x00 (ASCII) or
-// 0x04 (Cyrillic) and the other nearly never 0x00.  Where that side has zero bytes, 0x20 and
-// 0x21 (dashes, quotes, №) count too: a short text may be more punctuation than letters ("— в").
-std::optional<Decoder> Utf16ByPattern(std::string_view head) {
+// 0x04 (Cyrillic) and the other nearly never 0x00.  Where that side has zero bytes, the high
+// bytes of signs count too: a short text may be more dashes, quotes, № or box drawing than
+// letters ("— в", "│ Итог │").  A zero on the other side is the low byte of such a sign
+// (U+0300 of a stressed "но̀мера", U+2500 "─") or counts against the pattern.  Both byte
+// orders may fit (box drawing U+2500 is "%" the other way round): then the model decides.
+struct Utf16Orders {
+    bool little = false, big = false;
+};
+Utf16Orders Utf16ByPattern(std::string_view head) {
+    Utf16Orders orders;
     const std::size_t pairs = head.size() / 2;
-    if (pairs == 0) return std::nullopt;
-    std::array<std::size_t, 2> zero{}, high{}, punctuation{};
+    if (pairs == 0) return orders;
+    std::array<std::size_t, 2> zero{}, stray_zero{}, high{}, signs{};
     for (std::size_t i = 0; i < 2 * pairs; ++i) {
         const auto b = static_cast<unsigned char>(head[i]);
+        const auto partner = static_cast<unsigned char>(head[i ^ 1]);
         zero[i % 2] += b == 0;
+        stray_zero[i % 2] += b == 0 && !IsSignsHighByte(partner);
         high[i % 2] += b == 0 || b == 4;
-        punctuation[i % 2] += b == 0x20 || b == 0x21;
+        signs[i % 2] += IsSignsHighByte(b);
     }
     for (std::size_t side = 0; side < 2; ++side) {
         const std::size_t other = 1 - side;
-        if ((high[side] + punctuation[side]) * 10 >= pairs * 7 && zero[other] * 50 <= pairs &&
-            zero[side] != 0)
-            return side == 1 ? Decoder::Utf16le : Decoder::Utf16be;
-        if (high[side] * 10 >= pairs * 7 && zero[other] == 0)
-            return side == 1 ? Decoder::Utf16le : Decoder::Utf16be;
+        const bool fits = ((high[side] + signs[side]) * 10 >= pairs * 7 &&
+                           stray_zero[other] * 50 <= pairs && zero[side] != 0) ||
+                          (high[side] * 10 >= pairs * 7 && stray_zero[other] == 0);
+        (side == 1 ? orders.little : orders.big) = fits;
     }
-    return std::nullopt;
+    return orders;
 }
 
 // A prefix of `sample` that ends at a line end where there is one.
@@ -341,18 +355,20 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
     const bool bom16le = head.starts_with("\xFF\xFE");
     const bool bom16be = head.starts_with("\xFE\xFF");
     const bool bom8 = head.starts_with("\xEF\xBB\xBF");
-    std::optional<Decoder> utf16 = Utf16ByPattern(head);
-    if (bom16le) utf16 = Decoder::Utf16le;
-    if (bom16be) utf16 = Decoder::Utf16be;
-    if (utf16) {
+    Utf16Orders utf16 = Utf16ByPattern(head);
+    if (bom16le || bom16be) utf16 = {bom16le, bom16be};
+    for (const Decoder order : {Decoder::Utf16le, Decoder::Utf16be}) {
+        if (!(order == Decoder::Utf16le ? utf16.little : utf16.big)) continue;
         Candidate c;
-        c.decoder = *utf16;
-        c.page = (bom16le || bom16be)         ? CodePage::Utf16
-                 : *utf16 == Decoder::Utf16le ? CodePage::Utf16le
-                                              : CodePage::Utf16be;
+        c.decoder = order;
+        c.page = (bom16le || bom16be)        ? CodePage::Utf16
+                 : order == Decoder::Utf16le ? CodePage::Utf16le
+                                             : CodePage::Utf16be;
         c.prior = (bom16le || bom16be) ? kBomBonus : 0;
         candidates.push_back(c);
-    } else {
+    }
+    const std::size_t utf16_candidates = candidates.size();
+    if (utf16_candidates == 0) {
         if (stats.nul != 0 || (stats.controls >= 3 && stats.controls * 100 > stats.bytes))
             return Unknown("binary");
         if (stats.high == 0) {
@@ -392,8 +408,9 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
 
     // The controls that make an input binary (above) are here the high bytes of UTF-16's
     // Cyrillic that the pattern found: no reading but UTF-16's is text.
-    if (utf16 && stats.controls * 100 > stats.bytes) candidates.resize(1);
-    if (utf16)
+    if (utf16_candidates != 0 && stats.controls * 100 > stats.bytes)
+        candidates.resize(utf16_candidates);
+    if (utf16_candidates != 0)
         for (Candidate& c : candidates) c.skip_ascii = false;
 
     // Score block by block, dropping the candidates that fall far behind; stop when one is left.

@@ -421,6 +421,11 @@ TEST(Detect, ByteOrderMarks) {
         // ...and a short text may be more dashes and quotes (high bytes 0x20) than letters.
         {In("— в", "UTF-16LE"), CodePage::Utf16le},
         {In("«Да» — нет", "UTF-16BE"), CodePage::Utf16be},
+        // Signs whose low byte is zero: a stressed vowel's accent U+0300, box drawing's U+2500.
+        {In("препълване на но̀мера на ред", "UTF-16LE"), CodePage::Utf16le},
+        {In("┌──────┐\n│ Итог │\n└──────┘\n", "UTF-16BE"), CodePage::Utf16be},
+        {In("──────── Итого за месяц ────────", "UTF-16LE"), CodePage::Utf16le},
+        {In("──────── Итого за месяц ────────", "UTF-16BE"), CodePage::Utf16be},
         // The mark alone.
         {"\xEF\xBB\xBF", CodePage::Utf8},
     };
