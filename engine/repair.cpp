@@ -8,6 +8,7 @@
 #include "engine/code_page.h"
 #include "engine/codepage_tables.h"
 #include "engine/detect_model.h"
+#include "engine/reverse_table.h"
 #include "engine/text_codec.h"
 #include "engine/text_score.h"
 
@@ -63,46 +64,24 @@ const std::array<char32_t, 256>& ByteTable(Charset c) {
     return UnicodeTable(CodePage::Win1251);
 }
 
-// Unicode -> byte of one single-byte page, sorted for a binary search.  With `c1`, a byte the
-// page leaves undefined is reached from the C1 control of its number (the browsers' reading).
-struct Encoder {
-    std::array<std::pair<char32_t, std::uint8_t>, 256> entries{};
-    std::size_t size = 0;
-
-    std::optional<std::uint8_t> Find(char32_t c) const {
-        if (c < 0x80) return static_cast<std::uint8_t>(c);
-        const auto* end = entries.begin() + size;
-        const auto* it =
-            std::lower_bound(entries.begin(), end, std::pair<char32_t, std::uint8_t>(c, 0));
-        if (it == end || it->first != c) return std::nullopt;
-        return it->second;
-    }
-};
+// Unicode -> byte of one single-byte page.  With `c1`, a byte the page leaves undefined is
+// reached from the C1 control of its number (the browsers' reading).
+using Encoder = ReverseTable;
 
 Encoder MakeEncoder(Charset charset, bool c1) {
-    Encoder e;
-    const auto& table = ByteTable(charset);
-    for (std::size_t b = 0x80; b < 256; ++b) {
-        char32_t c = table[b];
-        if (c == kNoChar) {
-            if (!c1) continue;
-            c = static_cast<char32_t>(b);
-        }
-        e.entries[e.size++] = {c, static_cast<std::uint8_t>(b)};
-    }
-    std::sort(e.entries.begin(), e.entries.begin() + static_cast<std::ptrdiff_t>(e.size));
-    return e;
+    std::array<char32_t, 256> table = ByteTable(charset);
+    for (std::size_t b = 0x80; b < 256; ++b)
+        if (table[b] == kNoChar && c1) table[b] = static_cast<char32_t>(b);
+    return Encoder(table);
 }
 
-// The encoders of every page, built once per repair.
+// The encoders of every page (UTF-8's place holds windows-1251's, unused), built once per repair.
 struct PageEncoders {
-    std::array<Encoder, 8> plain, with_c1;
+    std::vector<Encoder> plain, with_c1;
     PageEncoders() {
         for (std::size_t i = 0; i < 8; ++i) {
-            const auto c = static_cast<Charset>(i);
-            if (c == Charset::Utf8) continue;
-            plain[i] = MakeEncoder(c, false);
-            with_c1[i] = MakeEncoder(c, true);
+            plain.push_back(MakeEncoder(static_cast<Charset>(i), false));
+            with_c1.push_back(MakeEncoder(static_cast<Charset>(i), true));
         }
     }
 };
@@ -115,9 +94,9 @@ bool Encode(std::u32string_view text, Charset charset, const Encoder* encoder, s
         return true;
     }
     for (char32_t c : text) {
-        const auto b = encoder->Find(c);
-        if (!b) return false;
-        out.push_back(static_cast<char>(*b));
+        const int b = encoder->ByteOf(c);
+        if (b < 0) return false;
+        out.push_back(static_cast<char>(b));
     }
     return true;
 }
@@ -345,6 +324,11 @@ class LineSearch {
         // than the line's own score: Ukrainian and Serbian letters come with garbling too,
         // "Рњ" for "М".)
         if (first_score < original_.own_score - kWorseFirstStep) return;
+        // Pages that hold the line's characters alike undo it alike: the earlier misreadings of
+        // a text already tried at no worse a score can give nothing better.
+        for (const auto& [text, score] : deeper_tried_)
+            if (score >= first_score && text == first) return;
+        deeper_tried_.emplace_back(first, first_score);
         for (Charset read_as : kReadAs)
             for (Charset written : kWritten)
                 if (written != read_as) TryEarlier({written, read_as}, last, first, first_score);
@@ -357,6 +341,7 @@ class LineSearch {
     std::optional<LineRepair> best_;
     std::string bytes_;
     std::u32string second_;
+    std::vector<std::pair<std::u32string, std::int64_t>> deeper_tried_;
 };
 
 // Repairs one line.  The chains that repaired earlier lines are tried first: a file garbled
@@ -441,8 +426,7 @@ std::string Describe(std::span<const Misreading> chain) {
 std::u32string Misread(std::u32string_view text, Misreading m, bool& ok) {
     std::string bytes;
     std::u32string out;
-    Encoder e;
-    if (m.written != Charset::Utf8) e = MakeEncoder(m.written, false);
+    const Encoder e = MakeEncoder(m.written, false);
     ok = Encode(text, m.written, &e, bytes) && Decode(bytes, m.read_as, true, out);
     return out;
 }
@@ -450,8 +434,7 @@ std::u32string Misread(std::u32string_view text, Misreading m, bool& ok) {
 std::u32string Undo(std::u32string_view text, Misreading m, bool& ok) {
     std::string bytes;
     std::u32string out;
-    Encoder e;
-    if (m.read_as != Charset::Utf8) e = MakeEncoder(m.read_as, true);
+    const Encoder e = MakeEncoder(m.read_as, true);
     ok = Encode(text, m.read_as, &e, bytes) && Decode(bytes, m.written, false, out);
     return out;
 }
