@@ -272,11 +272,11 @@ class TextScorer {
             // A word of Ukrainian letters only ("в Ґ", "Є х", "її" for "чч") is likelier letters
             // of another page: Ukrainian writes most of its words with letters it shares with
             // Russian.  Charged once for a whole text (see EndText()), as a page's table lists
-            // its letters.
+            // its letters.  (But for its "і", "and", after a word: "файли і каталоги".)
             if (IsWordChar(s)) {
                 ukrainian_run_ = IsUkrainian(s) && (ukrainian_run_ || !IsWordChar(previous_));
             } else if (ukrainian_run_) {
-                ukrainian_word_ = true;
+                ukrainian_word_ = ukrainian_word_ || !ConjunctionI();
                 ukrainian_run_ = false;
             }
             if (length_ != 0) {
@@ -384,7 +384,7 @@ class TextScorer {
     void Finish() {
         if (length_ != 0) EndWord();
         if (IsBox(previous_) && !JoinsBox(before_previous_)) score_ += kDetachedCost;
-        if (ukrainian_run_) ukrainian_word_ = true;
+        if (ukrainian_run_) ukrainian_word_ = ukrainian_word_ || !ConjunctionI();
         ukrainian_run_ = false;
         // Nor do initials end one.
         if (initial_) score_ += kDetachedCost;
@@ -507,6 +507,11 @@ class TextScorer {
     static constexpr bool IsForeignLetter(Symbol s) {
         return s == ClassSymbol(CharClass::LatinLetter) ||
                s == ClassSymbol(CharClass::OtherCyrillic) || IsUkrainian(s);
+    }
+    // Whether the last symbol is Ukrainian's "і" alone, after a word of Russian letters.
+    bool ConjunctionI() const {
+        return words_ != 0 && previous_ == ClassSymbol(CharClass::Ukrainian) &&
+               !IsWordChar(before_previous_);
     }
     // Whether the last symbol is a Russian letter that is a word of its own.
     bool LetterAlone() const { return IsRussianLetter(previous_) && !IsWordChar(before_previous_); }

@@ -115,7 +115,9 @@ TEST(Detect, KinLanguagesInTheirPages) {
     };
     const Language languages[] = {
         {{"Ця програма перекодовує тексти між кодовими сторінками.",
-          "Якщо вікно не відповідає, закрийте його і спробуйте ще раз."},
+          "Якщо вікно не відповідає, закрийте його і спробуйте ще раз.",
+          // Its only letter of its own "і", which koi8-r reads as a piece of box drawing.
+          "Можна читати і писати."},
          {{CodePage::Win1251, "CP1251"},
           {CodePage::Koi8u, "KOI8-U"},
           {CodePage::Iso8859_5, "ISO-8859-5"},
