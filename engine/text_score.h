@@ -523,7 +523,7 @@ class TextScorer {
     static constexpr bool IsUkrainian(Symbol s) {
         return IsUkrainianLower(s) || s == ClassSymbol(CharClass::UkrainianCapital);
     }
-    // (With the lower-case letters of Russian's other kin.)
+    // Ukrainian's lower-case letters, and those of Russian's other kin.
     static constexpr bool IsUkrainianLower(Symbol s) {
         return s == ClassSymbol(CharClass::Ukrainian) || s == ClassSymbol(CharClass::UkrainianYi) ||
                s == ClassSymbol(CharClass::UkrainianGhe) || s == ClassSymbol(CharClass::Kin);
@@ -533,7 +533,7 @@ class TextScorer {
         return IsLowerLetter(s) || IsBlank(s) || s == ClassSymbol(CharClass::AsciiPunct) ||
                s == ClassSymbol(CharClass::SentenceEnd) || s == ClassSymbol(CharClass::Colon);
     }
-    // A lower-case letter of Russian or Ukrainian.
+    // A lower-case letter of Russian or its kin.
     static constexpr bool IsLowerLetter(Symbol s) {
         return (IsRussianLetter(s) && (s & kUpperBit) == 0) || IsUkrainianLower(s);
     }
@@ -701,7 +701,7 @@ class TextScorer {
     bool after_latin_ = false;  // context_ was set by a Latin word
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
-    int lower_run_ = 0;          // lower-case letters in a row up to the last symbol
+    int lower_run_ = 0;          // lower-case letters in a row, the last symbol's included
     int quotes_ = 0;             // 1 while the double quotes of the line are odd in number
     bool line_quoted_ = false;   // the line has had a double quote
     bool closer_first_ = false;  // ...and the first was a closing one after no blank
