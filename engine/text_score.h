@@ -217,6 +217,11 @@ class TextScorer {
                 score_ += detect_model::kYoCost;
             }
             if (length_ == 0) {
+                // Ukrainian's ї and є are vowels that a vowel seldom follows (but ю, я: "своєю",
+                // "надією"); Serbian's њ and љ, which other pages read so ("стање" as "стаїе"),
+                // are followed by one.
+                if (previous_ == ClassSymbol(CharClass::UkrainianYi) && IsOpenVowel(s))
+                    score_ += kDetachedCost;
                 if (initial_ && (s & kUpperBit) == 0) score_ += kDetachedCost;
                 initial_ = false;
                 if (OtherAlphabet(previous_)) score_ += kMixedScriptCost;
@@ -543,6 +548,13 @@ class TextScorer {
                                           1ull << 20 | 1ull << 28 | 1ull << 30 | 1ull << 31 |
                                           1ull << 32 | 1ull << 33;
         return (kVowels >> (s & ~kUpperBit) & 1) != 0;
+    }
+
+    // а е и о у ы э, either case.
+    static constexpr bool IsOpenVowel(Symbol s) {
+        constexpr std::uint64_t kOpen =
+            1ull << 1 | 1ull << 6 | 1ull << 9 | 1ull << 15 | 1ull << 20 | 1ull << 28 | 1ull << 30;
+        return (kOpen >> (s & ~kUpperBit) & 1) != 0;
     }
 
     static constexpr bool IsTypography(Symbol s) {
