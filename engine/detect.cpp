@@ -250,7 +250,7 @@ bool IsSignsHighByte(unsigned char b) {
 // 0x04 (Cyrillic) and the other nearly never 0x00.  Where that side has zero bytes, the high
 // bytes of signs count too: a short text may be more dashes, quotes, № or box drawing than
 // letters ("— в", "│ Итог │").  A zero on the other side is the low byte of such a sign
-// (U+0300 of a stressed "но̀мера", U+2500 "─") or counts against the pattern.  Both byte
+// (U+0300 of a stressed "но̀вият", U+2500 "─") or counts against the pattern.  Both byte
 // orders may fit (box drawing U+2500 is "%" the other way round): then the model decides.
 struct Utf16Orders {
     bool little = false, big = false;

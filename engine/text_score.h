@@ -187,8 +187,8 @@ class TextScorer {
     void Feed(Symbol s) {
         // Serbian, Macedonian and Belarusian write Russian's kin words with a few letters of their
         // own, inside a word: after two lower-case letters or more, before another or the word's
-        // end ("коришћење", "крајњу", "мој,").  Anywhere else such a letter is another page's
-        // ("Џсевдо" for "Псевдо", "мј" for "мА", "видеоѕ«”" for "видеоПЗУ"), priced as any
+        // end ("мењање", "крајњу", "мој,").  Anywhere else such a letter is another page's
+        // ("Џсевдо" for "Псевдо", "мј" for "мА", "флешѕ«”" for "флешПЗУ"), priced as any
         // letter of another alphabet.
         if (s == ClassSymbol(CharClass::Kin) && lower_run_ < 2)
             s = ClassSymbol(CharClass::OtherCyrillic);
@@ -218,7 +218,7 @@ class TextScorer {
             }
             if (length_ == 0) {
                 // Ukrainian's ї and є are vowels that a vowel seldom follows (but ю, я: "своєю",
-                // "надією"); Serbian's њ and љ, which other pages read so ("стање" as "стаїе"),
+                // "надією"); Serbian's њ and љ, which other pages read so ("знање" as "знаїе"),
                 // are followed by one.
                 if (previous_ == ClassSymbol(CharClass::UkrainianYi) && IsOpenVowel(s))
                     score_ += kDetachedCost;
@@ -277,7 +277,7 @@ class TextScorer {
             // A word of Ukrainian letters only ("в Ґ", "Є х", "її" for "чч") is likelier letters
             // of another page: Ukrainian writes most of its words with letters it shares with
             // Russian.  Charged once for a whole text (see EndText()), as a page's table lists
-            // its letters.  (But for its "і", "and", after a word: "файли і каталоги".)
+            // its letters.  (But for its "і", "and", after a word: "читати і писати".)
             if (IsWordChar(s)) {
                 ukrainian_run_ = IsUkrainian(s) && (ukrainian_run_ || !IsWordChar(previous_));
             } else if (ukrainian_run_) {

@@ -123,7 +123,7 @@ TEST(Detect, KinLanguagesInTheirPages) {
           {CodePage::Iso8859_5, "ISO-8859-5"},
           {CodePage::MacCyrillic, "MAC-CYRILLIC"}}},
         {{"Подешавање везе није успело.", "Изаберите кодну страницу пре претварања.",
-          "Грешка приликом читања датотеке, покушајте поново.",
+          "Читање датотеке није успело, покушајте поново.",
           "Уколико прозор не одговара, затворите га и покушајте поново.",
           // mac-cyrillic's њ is windows-1251's ї: "упозореїе".
           "Упозорење: датотека је празна."},
@@ -426,7 +426,7 @@ TEST(Detect, ByteOrderMarks) {
         {In("— в", "UTF-16LE"), CodePage::Utf16le},
         {In("«Да» — нет", "UTF-16BE"), CodePage::Utf16be},
         // Signs whose low byte is zero: a stressed vowel's accent U+0300, box drawing's U+2500.
-        {In("препълване на но̀мера на ред", "UTF-16LE"), CodePage::Utf16le},
+        {In("Това е но̀вият файл на потребителя", "UTF-16LE"), CodePage::Utf16le},
         {In("┌──────┐\n│ Итог │\n└──────┘\n", "UTF-16BE"), CodePage::Utf16be},
         {In("──────── Итого за месяц ────────", "UTF-16LE"), CodePage::Utf16le},
         {In("──────── Итого за месяц ────────", "UTF-16BE"), CodePage::Utf16be},
