@@ -75,14 +75,13 @@ Encoder MakeEncoder(Charset charset, bool c1) {
     return Encoder(table);
 }
 
-// The encoders of every page (UTF-8's place holds windows-1251's, unused), built once per repair.
+// The encoders of every page a text was read as, C1 controls and all (UTF-8's place holds
+// windows-1251's, unused), built once per repair.
 struct PageEncoders {
-    std::vector<Encoder> plain, with_c1;
+    std::vector<Encoder> with_c1;
     PageEncoders() {
-        for (std::size_t i = 0; i < 8; ++i) {
-            plain.push_back(MakeEncoder(static_cast<Charset>(i), false));
+        for (std::size_t i = 0; i < 8; ++i)
             with_c1.push_back(MakeEncoder(static_cast<Charset>(i), true));
-        }
     }
 };
 
