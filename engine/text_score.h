@@ -217,6 +217,9 @@ class TextScorer {
                 score_ += detect_model::kYoCost;
             }
             if (length_ == 0) {
+                // A Ukrainian capital starts a word of its own ("Єни" is no "ни"): what follows
+                // it is no Russian word, only letters the trigrams score.
+                fragment_ = previous_ == ClassSymbol(CharClass::UkrainianCapital);
                 // Ukrainian's ї and є are vowels that a vowel seldom follows (but ю, я: "своєю",
                 // "надією"); Serbian's њ and љ, which other pages read so ("знање" as "знаїе"),
                 // are followed by one.
@@ -599,13 +602,13 @@ class TextScorer {
     }
     void EndWord() {
         word_ += detect_model::kTrigram[Index(c1_, c2_, 0)] + detect_model::kOutOfDictionary;
-        const bool known =
-            length_ <= detect_model::kKnownMaxLength && detect_model::KnownForm(hash_);
+        const bool known = !fragment_ && length_ <= detect_model::kKnownMaxLength &&
+                           detect_model::KnownForm(hash_);
         if (length_ <= detect_model::kKnownMaxLength)
             word_ += known ? detect_model::kKnownForm : detect_model::kUnknownForm;
         const auto& hashes = detect_model::kDictionaryHash;
         const auto* it = std::lower_bound(hashes.begin(), hashes.end(), hash_);
-        if (it != hashes.end() && *it == hash_)
+        if (!fragment_ && it != hashes.end() && *it == hash_)
             word_ = std::max<std::int64_t>(
                 word_,
                 detect_model::kDictionaryLogP[static_cast<std::size_t>(it - hashes.begin())]);
@@ -730,6 +733,7 @@ class TextScorer {
     bool ukrainian_run_ = false;       // the letters and digits before are Ukrainian letters only
     bool ukrainian_word_ = false;      // such a word has ended since the last EndText()
     bool initial_ = false;             // the last symbols but blanks are a capital alone and .
+    bool fragment_ = false;            // the word in progress follows a Ukrainian capital
 };
 
 // The whole score of a Unicode text.

@@ -235,6 +235,10 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"уп", "CP866", CodePage::Cp866},
         {"шк", "CP866", CodePage::Cp866},
         {"сп", "CP866", CodePage::Cp866},
+        // ...nor does a word start with one and go on in Russian's letters: what follows the
+        // capital is no Russian word of its own ("кыш" is "Єли", "кр" "Єа").
+        {"кыш", "CP866", CodePage::Cp866},
+        {"кр", "CP866", CodePage::Cp866},
         // Ukrainian: і ї є ґ are koi8-u's, box drawing in koi8-r.
         {"Під час оновлення виникла помилка, її треба виправити.", "KOI8-U", CodePage::Koi8u},
         {"Ґанок є в кожній хаті", "KOI8-U", CodePage::Koi8u},
