@@ -287,14 +287,16 @@ class TextScorer {
                 ukrainian_word_ = ukrainian_word_ || !ConjunctionI();
                 ukrainian_run_ = false;
             }
+            // Nor does a sign or box drawing touch the word before it, nor № (which stands before
+            // its number); a letter of another alphabet neither ("ї·" is "ПЗ" in another page).
+            const bool stands_apart = s == ClassSymbol(CharClass::Sign) || IsGraphic(s) ||
+                                      s == ClassSymbol(CharClass::Mark);
             if (length_ != 0) {
                 EndWord();
                 if (OtherAlphabet(s)) score_ += kMixedScriptCost;
-                // Nor does a sign or box drawing touch the word before it, nor № (which stands
-                // before its number).
-                if (s == ClassSymbol(CharClass::Sign) || IsGraphic(s) ||
-                    s == ClassSymbol(CharClass::Mark))
-                    score_ += kDetachedCost;
+                if (stands_apart) score_ += kDetachedCost;
+            } else if (stands_apart && IsForeignLetter(previous_)) {
+                score_ += kDetachedCost;
             }
             score_ += kClassCost[HasArms(s) ? static_cast<int>(CharClass::Box) : s - kClassBase];
             // Typography touches no letter of another alphabet either ("–Џ", "”ї").

@@ -239,6 +239,10 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         // capital is no Russian word of its own ("кыш" is "Єли", "кр" "Єа").
         {"кыш", "CP866", CodePage::Cp866},
         {"кр", "CP866", CodePage::Cp866},
+        // A sign touches no letter, of Russian or another alphabet: iso-8859-5 К П З are
+        // windows-1251 є ї ·.
+        {"ПЗ", "ISO-8859-5", CodePage::Iso8859_5},
+        {"КЗ", "ISO-8859-5", CodePage::Iso8859_5},
         // Ukrainian: і ї є ґ are koi8-u's, box drawing in koi8-r.
         {"Під час оновлення виникла помилка, її треба виправити.", "KOI8-U", CodePage::Koi8u},
         {"Ґанок є в кожній хаті", "KOI8-U", CodePage::Koi8u},
