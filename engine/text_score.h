@@ -217,7 +217,7 @@ class TextScorer {
                 score_ += detect_model::kYoCost;
             }
             if (length_ == 0) {
-                // A Ukrainian capital starts a word of its own ("Єни" is no "ни"): what follows
+                // A Ukrainian capital starts a word of its own ("Єли" is no "ли"): what follows
                 // it is no Russian word, only letters the trigrams score.
                 fragment_ = previous_ == ClassSymbol(CharClass::UkrainianCapital);
                 // Ukrainian's ї and є are vowels that a vowel seldom follows (but ю, я: "своєю",
