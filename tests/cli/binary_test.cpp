@@ -10,6 +10,7 @@
 #include <chrono>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -66,14 +67,18 @@ class BinaryTest : public ::testing::Test {
     ScratchDir dir_;
 };
 
-// How many descriptors of the process lead into the directory (the directory itself not).
-std::size_t OpenFilesIn(pid_t pid, const std::string& dir) {
+// How many descriptors of the process lead to a file without a name in the directory.  (Not
+// any file there: on its way the process opens its standard error and the target too.)
+std::size_t UnnamedFilesIn(pid_t pid, const std::string& dir) {
+    static constexpr std::string_view kUnnamed = " (deleted)";
     std::size_t count = 0;
     const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
     for (const std::string& fd : DirEntries(fds)) {
         char target[4096];
         const ssize_t n = ::readlink((fds + fd).c_str(), target, sizeof target);
-        if (n > 0 && std::string(target, static_cast<std::size_t>(n)).rfind(dir, 0) == 0) ++count;
+        if (n <= 0) continue;
+        const std::string_view path(target, static_cast<std::size_t>(n));
+        if (path.starts_with(dir) && path.ends_with(kUnnamed)) ++count;
     }
     return count;
 }
@@ -204,9 +209,9 @@ TEST_F(BinaryTest, AnInterruptedRunLeavesNoTemporaryFile) {
     const pid_t pid = Start({"--desktop", "-f", "win", "-t", "koi", "-o", target, dir_ / "fifo"},
                             "/dev/null", "/dev/null", dir_ / "err");
     // The new content goes to a file without a name: it shows among the descriptors only.
-    for (int i = 0; i < 500 && OpenFilesIn(pid, dir_.path()) < 2; ++i)
+    for (int i = 0; i < 500 && UnnamedFilesIn(pid, dir_.path()) < 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(OpenFilesIn(pid, dir_.path()), 2u) << "the output was not prepared";
+    EXPECT_EQ(UnnamedFilesIn(pid, dir_.path()), 1u) << "the output was not prepared";
     EXPECT_EQ(DirEntries(dir_.path()), (std::set<std::string>{"err", "fifo", "target.txt"}));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid), 128 + SIGTERM);
