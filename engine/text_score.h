@@ -261,7 +261,7 @@ class TextScorer {
                 if (length_ == 0) first_upper_ = true;
                 ++uppers_;
                 // Nor does a capital stand after a Ukrainian lower-case letter ("іТ").
-                if (IsUkrainianLower(previous_)) score_ += kCapitalInsideCost;
+                if (IsKinLower(previous_)) score_ += kCapitalInsideCost;
             }
             ++length_;
             ++letters_;
@@ -282,7 +282,7 @@ class TextScorer {
             // Russian.  Charged once for a whole text (see EndText()), as a page's table lists
             // its letters.  (But for its "і", "and", after a word: "читати і писати".)
             if (IsWordChar(s)) {
-                ukrainian_run_ = IsUkrainian(s) && (ukrainian_run_ || !IsWordChar(previous_));
+                ukrainian_run_ = IsKinLetter(s) && (ukrainian_run_ || !IsWordChar(previous_));
             } else if (ukrainian_run_) {
                 ukrainian_word_ = ukrainian_word_ || !ConjunctionI();
                 ukrainian_run_ = false;
@@ -516,7 +516,7 @@ class TextScorer {
     // Letters outside ASCII that are not Russian.
     static constexpr bool IsForeignLetter(Symbol s) {
         return s == ClassSymbol(CharClass::LatinLetter) ||
-               s == ClassSymbol(CharClass::OtherCyrillic) || IsUkrainian(s);
+               s == ClassSymbol(CharClass::OtherCyrillic) || IsKinLetter(s);
     }
     // Whether the last symbol is Ukrainian's "і" alone, after a word of Russian letters.
     bool ConjunctionI() const {
@@ -530,11 +530,13 @@ class TextScorer {
         return IsRussianLetter(s) || IsLatin(s) || s == ClassSymbol(CharClass::Digit) ||
                IsForeignLetter(s);
     }
-    static constexpr bool IsUkrainian(Symbol s) {
-        return IsUkrainianLower(s) || s == ClassSymbol(CharClass::UkrainianCapital);
+    // The letters of Russian's kin that Russian has not: Ukrainian's capitals and the
+    // lower-case ones below.
+    static constexpr bool IsKinLetter(Symbol s) {
+        return IsKinLower(s) || s == ClassSymbol(CharClass::UkrainianCapital);
     }
     // Ukrainian's lower-case letters, and those of Russian's other kin.
-    static constexpr bool IsUkrainianLower(Symbol s) {
+    static constexpr bool IsKinLower(Symbol s) {
         return s == ClassSymbol(CharClass::Ukrainian) || s == ClassSymbol(CharClass::UkrainianYi) ||
                s == ClassSymbol(CharClass::UkrainianGhe) || s == ClassSymbol(CharClass::Kin);
     }
@@ -545,7 +547,7 @@ class TextScorer {
     }
     // A lower-case letter of Russian or its kin.
     static constexpr bool IsLowerLetter(Symbol s) {
-        return (IsRussianLetter(s) && (s & kUpperBit) == 0) || IsUkrainianLower(s);
+        return (IsRussianLetter(s) && (s & kUpperBit) == 0) || IsKinLower(s);
     }
     // а е и о у ы э ю я ё, either case.
     static constexpr bool IsVowel(Symbol s) {
