@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/codepage_tables.h"
+#include "engine/mixed_utf8.h"
 #include "engine/repair.h"
 #include "engine/text_codec.h"
 #include "engine/text_score.h"
@@ -70,6 +72,7 @@ struct Candidate {
     std::int64_t prior = 0;
     TextScorer scorer;
     std::int64_t non_ascii = 0;  // characters from non-ASCII bytes (units for UTF-16)
+    std::int64_t broken = 0;     // UTF-8: the bytes of broken sequences
     int carry = -1;              // UTF-16: the first byte of a unit split between blocks
     bool live = true;
     // ASCII runs may be skipped when every candidate reads ASCII alike (no UTF-16 among them).
@@ -160,6 +163,8 @@ void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace pl
             // a single-byte page's lone letter is not UTF-8's broken one ("к ЦП", "* vtН").
             c.scorer.Feed(ClassSymbol(CharClass::Invalid));
             c.scorer.Add(kBrokenUtf8Cost);
+            // (A character cut at the end is no byte of another page: the input may be a head.)
+            if (!(k < len && i + k == n)) ++c.broken;
             ++i;
             continue;
         }
@@ -339,6 +344,8 @@ Detection Unknown(std::string_view reason) {
     return d;
 }
 
+Detection Decide(std::span<const std::string_view> samples, bool lines_of_another_page);
+
 }  // namespace
 
 Detection DetectCodePage(std::string_view data) {
@@ -346,6 +353,15 @@ Detection DetectCodePage(std::string_view data) {
 }
 
 Detection DetectCodePage(std::span<const std::string_view> samples) {
+    return Decide(samples, false);
+}
+
+namespace {
+
+// `lines_of_another_page`: the lines of a UTF-8 file that are not UTF-8; they must read as plain
+// Russian in a page, else the answer is Unknown.  They are read whole (a line may start in UTF-8
+// and go on in the page: no candidate is dropped for how it reads the start).
+Detection Decide(std::span<const std::string_view> samples, bool lines_of_another_page) {
     const Stats stats = Gather(samples);
     if (stats.bytes == 0) return Unknown("empty");
     const std::string_view head = samples.front();
@@ -378,7 +394,7 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
             return d;
         }
     }
-    {
+    if (!lines_of_another_page) {
         Candidate c;
         c.decoder = Decoder::Utf8;
         c.page = CodePage::Utf8;
@@ -416,6 +432,8 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
     // Score block by block, dropping the candidates that fall far behind; stop when one is left.
     std::size_t live = candidates.size();
     std::size_t block = kFirstBlock;
+    // Where reading stopped: a sample, and an offset in it at the start of a character.
+    std::size_t rest_sample = samples.size(), rest_offset = 0;
     for (std::size_t s = 0; s < samples.size() && live > 1; ++s) {
         const auto* p = reinterpret_cast<const unsigned char*>(samples[s].data());
         const std::size_t n = samples[s].size();
@@ -445,10 +463,14 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
             for (const Candidate& c : candidates)
                 if (c.live) best = std::max(best, c.Total());
             for (Candidate& c : candidates)
-                if (c.live && c.Total() < best - kPruneMargin) {
+                if (c.live && c.Total() < best - kPruneMargin && !lines_of_another_page) {
                     c.live = false;
                     --live;
                 }
+            if (live == 1) {
+                rest_sample = pos == n ? s + 1 : s;
+                rest_offset = pos == n ? 0 : pos;
+            }
         }
     }
 
@@ -459,6 +481,21 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
     const Candidate* winner = &candidates.front();
     for (const Candidate& c : candidates)
         if (c.live && (!winner->live || c.Total() > winner->Total())) winner = &c;
+    // Left alone, UTF-8 stops reading early, but the rest of the input must be UTF-8 too.  Where
+    // it goes on in another page, the lines that are not UTF-8 tell which, if they are Russian
+    // (not a Latin-1 line, "Caf\xE9", nor binary).
+    if (winner->decoder == Decoder::Utf8 &&
+        (winner->broken != 0 || AnyBrokenUtf8(samples, rest_sample, rest_offset))) {
+        const std::string lines = LinesOfAnotherPage(samples);
+        const std::string_view view = lines;
+        if (!lines.empty()) {
+            const Detection page = Decide(std::span(&view, 1), true);
+            if (page.kind == DetectKind::Page) return page;
+        }
+    }
+    if (lines_of_another_page &&
+        (winner->non_ascii == 0 || winner->scorer.Score() < kGarbledPerChar * winner->non_ascii))
+        return Unknown("not Russian");
     // Garbled text may read as no text in any page until it is repaired.
     // (Valid UTF-8 whose every character outside ASCII is a Russian letter is text, however odd
     // its words: "SYNы".)
@@ -495,6 +532,8 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
     d.confidence = static_cast<int>(std::floor(100.0 / (1.0 + others)));
     return d;
 }
+
+}  // namespace
 
 std::span<const SampleRange> DetectSampleRanges(std::uint64_t size,
                                                 std::span<SampleRange, 1 + kDetectSamples> out) {

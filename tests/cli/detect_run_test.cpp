@@ -342,6 +342,27 @@ TEST_F(DetectRunTest, RepairLeavesCleanTextAndCleanLinesAsTheyAre) {
     }
 }
 
+TEST_F(DetectRunTest, AFileThatGoesOnInAnotherPageIsThatPageWithGarbledLines) {
+    // A log written in UTF-8, then appended to by a program that writes koi8-r: read in koi8-r,
+    // its UTF-8 lines are garbled, and repair mends them.
+    std::string utf8;
+    while (utf8.size() < 16384) utf8 += kParagraph;
+    const std::string path = File("log.txt", utf8 + In(utf8, "KOI8-R"));
+    const RunResult detected = RunTool({"--detect", path});
+    EXPECT_EQ(detected.out, path + ": koi8-r, garbled: utf-8 read as koi8-r (50%)\n");
+    EXPECT_EQ(detected.status, kExitSuccess);
+    const RunResult repaired = RunTool({"--repair", path});
+    EXPECT_TRUE(repaired.out == utf8 + utf8) << "not repaired whole";
+    EXPECT_EQ(repaired.err, "perekod-cli: " + path + ": repaired: utf-8 read as koi8-r\n");
+    // A stray byte of another page in UTF-8 text is no such file: -f auto stops at it, as a
+    // conversion from UTF-8 does.
+    const std::string stray = File("stray.txt", utf8 + "\xB9" + utf8);
+    EXPECT_TRUE(RunTool({"--detect", stray}).out.starts_with(stray + ": utf-8 ("));
+    const RunResult converted = RunTool({"-f", "auto", "-t", "koi8-r", "-q", stray});
+    EXPECT_EQ(converted.status, kExitFailure);
+    EXPECT_NE(converted.err.find("invalid utf-8 input: B9"), std::string::npos) << converted.err;
+}
+
 TEST_F(DetectRunTest, RepairTakesALineLongerThanItHoldsInPieces) {
     std::string line;
     while (line.size() < 3 * kMaxRepairLine) line += "Вчера вечером мы долго сидели на кухне. ";

@@ -552,5 +552,43 @@ TEST(Detect, BrokenUtf8) {
               CodePage::Utf8);
 }
 
+TEST(Detect, Utf8ThatGoesOnInAnotherPageIsThatPage) {
+    // UTF-8 leads at once and is soon the only reading left, but the input must be UTF-8 to its
+    // end: a file appended to in another page is that page's text, with garbled lines.
+    std::string utf8;
+    while (utf8.size() < 8192) utf8 += std::string(kLong[1]);
+    for (const Page& p : kPages) {
+        if (p.page == CodePage::Utf8 || p.page == CodePage::Utf16le) continue;
+        SCOPED_TRACE(p.iconv);
+        const std::string in_page = In(kLong[1], p.iconv) + In(kLong[0], p.iconv) + "\n";
+        const Detection d = DetectCodePage(utf8 + in_page);
+        ASSERT_EQ(d.kind, DetectKind::Page);
+        EXPECT_EQ(DecodeLossy(in_page, d.page), DecodeLossy(in_page, p.page))
+            << CanonicalName(d.page);
+    }
+    // Also where the page's part lies beyond the first sample, at the end of a large file.
+    std::string large;
+    while (large.size() < kDetectHead + 4 * kDetectSampleSize) large += utf8;
+    large += In(kLong[1], "KOI8-R");
+    std::array<SampleRange, 1 + kDetectSamples> storage{};
+    std::vector<std::string_view> samples;
+    for (const SampleRange& r : DetectSampleRanges(large.size(), storage))
+        samples.push_back(std::string_view(large).substr(r.offset, r.size));
+    EXPECT_EQ(DetectCodePage(samples).page, CodePage::Koi8r);
+    // The page's part may start in the middle of a line.
+    const std::string cut = utf8.substr(0, utf8.find(' ', 4000)) + In(kLong[1], "CP866");
+    EXPECT_EQ(DetectCodePage(cut).page, CodePage::Cp866);
+    // A stray byte of another page far into UTF-8 text leaves it UTF-8, and so do lines that
+    // are no Russian in any page: Latin-1, binary.
+    EXPECT_EQ(DetectCodePage(utf8 + "\xB9" + utf8).page, CodePage::Utf8);
+    const std::string latin1 = In("Café crème, déjà vu, à la façon de la région.\n", "LATIN1");
+    EXPECT_EQ(DetectCodePage(utf8 + latin1 + latin1 + latin1).page, CodePage::Utf8);
+    std::string binary;
+    for (int b = 0x80; b < 0x100; ++b) binary += static_cast<char>(b);
+    EXPECT_EQ(DetectCodePage(utf8 + binary).page, CodePage::Utf8);
+    samples.back() = std::string_view(utf8);
+    EXPECT_EQ(DetectCodePage(samples).page, CodePage::Utf8) << "samples cut inside characters";
+}
+
 }  // namespace
 }  // namespace perekod
