@@ -354,6 +354,10 @@ TEST_F(DetectRunTest, AFileThatGoesOnInAnotherPageIsThatPageWithGarbledLines) {
     const RunResult repaired = RunTool({"--repair", path});
     EXPECT_TRUE(repaired.out == utf8 + utf8) << "not repaired whole";
     EXPECT_EQ(repaired.err, "perekod-cli: " + path + ": repaired: utf-8 read as koi8-r\n");
+    // -f auto converts it from koi8-r, as iconv would.
+    const RunResult as_page = RunTool({"-f", "auto", "-t", "utf-8", "-q", path});
+    EXPECT_TRUE(as_page.out == Misread(utf8, "UTF-8", "KOI8-R") + utf8);
+    EXPECT_EQ(as_page.status, kExitSuccess);
     // A stray byte of another page in UTF-8 text is no such file: -f auto stops at it, as a
     // conversion from UTF-8 does.
     const std::string stray = File("stray.txt", utf8 + "\xB9" + utf8);
