@@ -68,16 +68,17 @@ void BM_Detect4KiBEnglishThenOneWord(benchmark::State& state) {
 BENCHMARK(BM_Detect4KiBEnglishThenOneWord);
 
 // A 100 MiB file, opened, sampled and decided; arg 0: Russian prose in KOI8-R, arg 1: ASCII
-// with Russian only in its last megabyte.
+// with Russian only in its last megabyte, arg 2: Russian prose in UTF-8 (decided early, the
+// rest of its samples checked to be UTF-8).
 void BM_Detect100MiBFile(benchmark::State& state) {
     const std::string path = "/tmp/perekod-detect-bench-" + std::to_string(getpid());
     {
-        std::string chunk = state.range(0) == 0
-                                ? Iconv(Prose(1 << 20), "UTF-8", "KOI8-R").value_or("")
-                                : std::string();
+        const char* page = state.range(0) == 2 ? "UTF-8" : "KOI8-R";
+        std::string chunk =
+            state.range(0) != 1 ? Iconv(Prose(1 << 20), "UTF-8", page).value_or("") : std::string();
         if (chunk.empty())
             while (chunk.size() < (1u << 20)) chunk += "int main(void) { return 0; } /* ascii */\n";
-        const std::string tail = Iconv(Prose(1 << 20), "UTF-8", "KOI8-R").value_or("");
+        const std::string tail = Iconv(Prose(1 << 20), "UTF-8", page).value_or("");
         FILE* f = std::fopen(path.c_str(), "wb");
         for (std::size_t written = 0; written + tail.size() < (100u << 20); written += chunk.size())
             std::fwrite(chunk.data(), 1, chunk.size(), f);
@@ -96,7 +97,12 @@ void BM_Detect100MiBFile(benchmark::State& state) {
     state.counters["peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     state.SetLabel(d.kind == DetectKind::Page ? std::string(CanonicalName(d.page)) : "undecided");
 }
-BENCHMARK(BM_Detect100MiBFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Detect100MiBFile)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Repair of 4 KiB of text: arg 0 clean, arg 1 UTF-8 read as windows-1251, arg 2 KOI8-R read
 // as windows-1251, arg 3 French (clean, but every line has letters Russian lacks: the full
