@@ -359,8 +359,7 @@ Detection DetectCodePage(std::span<const std::string_view> samples) {
 namespace {
 
 // `lines_of_another_page`: the lines of a UTF-8 file that are not UTF-8; they must read as plain
-// Russian in a page, else the answer is Unknown.  They are read whole (a line may start in UTF-8
-// and go on in the page: no candidate is dropped for how it reads the start).
+// Russian in a page, else the answer is Unknown.
 Detection Decide(std::span<const std::string_view> samples, bool lines_of_another_page) {
     const Stats stats = Gather(samples);
     if (stats.bytes == 0) return Unknown("empty");
@@ -463,7 +462,7 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
             for (const Candidate& c : candidates)
                 if (c.live) best = std::max(best, c.Total());
             for (Candidate& c : candidates)
-                if (c.live && c.Total() < best - kPruneMargin && !lines_of_another_page) {
+                if (c.live && c.Total() < best - kPruneMargin) {
                     c.live = false;
                     --live;
                 }

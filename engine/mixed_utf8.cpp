@@ -107,6 +107,21 @@ Utf8Count CountUtf8(std::string_view bytes, bool cut_start, bool cut_end) {
     return count;
 }
 
+// Appends `line` without its UTF-8 characters outside ASCII: a line may start in UTF-8 and go
+// on in the page, and only the page's bytes tell which page it is.
+void AppendAllButUtf8(std::string_view line, std::string& out) {
+    const auto* p = reinterpret_cast<const byte*>(line.data());
+    for (std::size_t i = 0; i < line.size();) {
+        if (p[i] < 0x80) {
+            out += line[i++];
+            continue;
+        }
+        const Sequence seq = DecodeUtf8(p + i, line.size() - i);
+        if (seq.status != SequenceStatus::Ok) out.append(line.substr(i, seq.length));
+        i += seq.length;
+    }
+}
+
 }  // namespace
 
 bool AnyBrokenUtf8(std::span<const std::string_view> samples, std::size_t first,
@@ -131,7 +146,7 @@ std::string LinesOfAnotherPage(std::span<const std::string_view> samples) {
                                               s + 1 != samples.size() && end == sample.size());
             if (count.broken > count.characters) {
                 broken += count.broken;
-                lines += line;
+                AppendAllButUtf8(line, lines);
                 if (lines.back() != '\n') lines += '\n';
             }
             start = end;

@@ -15,8 +15,9 @@ bool AnyBrokenUtf8(std::span<const std::string_view> samples, std::size_t first,
                    std::size_t offset);
 
 // The lines of the samples that are more broken UTF-8 sequences than UTF-8 characters, one
-// after the other, where they hold enough of another page to tell which (a stray byte in UTF-8
-// text, "сохранён\xB9 в", is no line of another page); else empty.
+// after the other and without their UTF-8 characters, where they hold enough of another page to
+// tell which (a stray byte in UTF-8 text, "сохранён\xB9 в", is no line of another page); else
+// empty.
 std::string LinesOfAnotherPage(std::span<const std::string_view> samples);
 
 }  // namespace perekod
