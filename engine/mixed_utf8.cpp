@@ -25,6 +25,7 @@ struct Utf8Count {
 // Reads whole blocks of ASCII and two-byte characters (Russian's letters) from `i` on while
 // they last; returns where they end, at the start of a character.  A lead byte is due its
 // continuation in the next byte, and a continuation byte follows a lead byte and nothing else.
+// Characters are counted by their continuation bytes.
 #ifdef PEREKOD_X86_KERNELS
 // Sixteen bytes a block (SSE2 is in every x86-64 processor).
 std::size_t SkipAsciiAndTwoByteBlocks(const byte* p, std::size_t i, std::size_t n,
@@ -44,10 +45,7 @@ std::size_t SkipAsciiAndTwoByteBlocks(const byte* p, std::size_t i, std::size_t 
         due = lead >> 15;
         i += 16;
     }
-    if (due != 0) {  // the last lead is read again with its continuation
-        --i;
-        --count.characters;
-    }
+    if (due != 0) --i;  // the last lead is read again, with its continuation
     return i;
 }
 #else
@@ -72,10 +70,7 @@ std::size_t SkipAsciiAndTwoByteBlocks(const byte* p, std::size_t i, std::size_t 
         due = lead >> 56;
         i += 8;
     }
-    if (due != 0) {
-        --i;
-        --count.characters;
-    }
+    if (due != 0) --i;
     return i;
 }
 #endif

@@ -66,6 +66,12 @@ TEST(MixedUtf8, TheLinesOfAnotherPage) {
     const std::string joined = "Начало строки, " + koi;
     const std::string_view line = joined;
     EXPECT_EQ(LinesOfAnotherPage(std::span(&line, 1)), " , " + koi);
+    // As many UTF-8 characters as broken bytes is no line of another page, wherever a
+    // character falls between two blocks of the scan (here at byte 15).
+    const std::string even = std::string(13, 'a') + "ЁЖ\xFF\xFF\n";
+    const std::string with_even = koi + even;
+    const std::string_view both = with_even;
+    EXPECT_EQ(LinesOfAnotherPage(std::span(&both, 1)), koi);
     // Too few bytes of another page to tell which; stray bytes alone are none.
     const std::string word = utf8 + testing::Iconv("слово", "UTF-8", "KOI8-R").value() + "\n";
     const std::string_view few[] = {word, stray};
