@@ -221,6 +221,7 @@ struct Stats {
     std::size_t bytes = 0;
     std::size_t high = 0;
     std::size_t nul = 0;
+    std::size_t cyrillic_high = 0;  // 0x04 bytes: the high byte of UTF-16's Cyrillic
     std::size_t controls = 0;
     std::array<bool, 256> seen{};
 };
@@ -237,6 +238,7 @@ Stats Gather(std::span<const std::string_view> samples) {
         if (b >= 0x80) s.high += counts[b];
     }
     s.nul = counts[0];
+    s.cyrillic_high = counts[4];
     for (std::size_t b = 1; b < 0x20; ++b)
         if (Classify(static_cast<char32_t>(b)) == ClassSymbol(CharClass::Control) && b != 0x1A &&
             b != 0x1B)
@@ -260,10 +262,13 @@ bool IsSignsHighByte(unsigned char b) {
 struct Utf16Orders {
     bool little = false, big = false;
 };
-Utf16Orders Utf16ByPattern(std::string_view head) {
+Utf16Orders Utf16ByPattern(std::string_view head, const Stats& stats) {
     Utf16Orders orders;
     const std::size_t pairs = head.size() / 2;
     if (pairs == 0) return orders;
+    // Without a zero byte only the second test below can hold, and only where 0x04 is seven
+    // bytes of ten on one side: most text is decided here, without the count.
+    if (stats.nul == 0 && stats.cyrillic_high * 10 < pairs * 7) return orders;
     std::array<std::size_t, 2> zero{}, stray_zero{}, high{}, signs{};
     for (std::size_t i = 0; i < 2 * pairs; ++i) {
         const auto b = static_cast<unsigned char>(head[i]);
@@ -370,7 +375,7 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
     const bool bom16le = head.starts_with("\xFF\xFE");
     const bool bom16be = head.starts_with("\xFE\xFF");
     const bool bom8 = head.starts_with("\xEF\xBB\xBF");
-    Utf16Orders utf16 = Utf16ByPattern(head);
+    Utf16Orders utf16 = Utf16ByPattern(head, stats);
     if (bom16le || bom16be) utf16 = {bom16le, bom16be};
     for (const Decoder order : {Decoder::Utf16le, Decoder::Utf16be}) {
         if (!(order == Decoder::Utf16le ? utf16.little : utf16.big)) continue;
