@@ -228,11 +228,24 @@ struct Stats {
 
 Stats Gather(std::span<const std::string_view> samples) {
     Stats s;
-    std::array<std::size_t, 256> counts{};
+    // Four tables, so that a run of one byte does not wait on its own count.
+    std::array<std::array<std::size_t, 256>, 4> tables{};
     for (std::string_view sample : samples) {
-        for (char ch : sample) ++counts[static_cast<unsigned char>(ch)];
-        s.bytes += sample.size();
+        const auto* p = reinterpret_cast<const unsigned char*>(sample.data());
+        const std::size_t n = sample.size();
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            ++tables[0][p[i]];
+            ++tables[1][p[i + 1]];
+            ++tables[2][p[i + 2]];
+            ++tables[3][p[i + 3]];
+        }
+        for (; i < n; ++i) ++tables[0][p[i]];
+        s.bytes += n;
     }
+    std::array<std::size_t, 256> counts{};
+    for (std::size_t b = 0; b < 256; ++b)
+        counts[b] = tables[0][b] + tables[1][b] + tables[2][b] + tables[3][b];
     for (std::size_t b = 0; b < 256; ++b) {
         s.seen[b] = counts[b] != 0;
         if (b >= 0x80) s.high += counts[b];
