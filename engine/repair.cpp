@@ -150,6 +150,7 @@ struct Scored {
     std::int64_t non_ascii = 0;
     std::int64_t quotes_and_dashes = 0;  // of them, Russian's own typography: « » „ “ — –
     std::int64_t box = 0;                // ...and box drawing
+    bool loose_box = false;              // box drawing of no frame (see BoxDrawingHolds())
     bool LooksClean() const {
         return !odd_chars && !mixed_case && score >= kCleanPerLetter * letters;
     }
@@ -157,11 +158,53 @@ struct Scored {
     // odd characters, letters that fit together.  Box drawing comes back from one misreading
     // undone (a DOS frame read in another page); two make it of letters too easily.
     bool Plausible(int steps) const {
-        return !odd_chars && (box == 0 || steps == 1) &&
+        return !odd_chars && (box == 0 || (steps == 1 && !loose_box)) &&
                letters * 10 >= (non_ascii - quotes_and_dashes - box) * 6 &&
                score >= kPlausiblePerChar * (non_ascii - box) + kPlausiblePerBox * box;
     }
 };
+
+bool IsPiece(char32_t c) {
+    return c >= 0x2500 && c <= 0x259F;  // box drawing, blocks and shades
+}
+
+// Box drawing is of a frame, a table or a picture: each piece with arms joined to a neighbour by
+// one ("╔══╗", "└─ Итог"; upright rules stand anywhere, "║ Меню ║", "│Имя│"), blocks and shades in
+// runs of three or more ("▓▓▒▒"), or one piece standing apart between spaces (a table of the
+// characters: "знак ╦ ставят"); and a line of nothing else is three pieces or more.  A piece or
+// two that join nothing are letters that another page made of them ("╙│" of "кБ", "┼│┴" of
+// "ЕіБ", "5 ▄▓" of "5 мВ").
+bool BoxDrawingHolds(std::u32string_view text) {
+    constexpr Symbol kBlock = BoxSymbol(kBlockSide, kBlockSide);
+    const auto blank = [](char32_t c) { return c == ' ' || c == '\t'; };
+    std::size_t pieces = 0, run = 0;  // run: pieces with arms, each joined to the one before
+    std::size_t run_start = 0;
+    bool only_pieces = true;
+    Symbol last = 0;
+    // Whether the run that ends before `end` holds.
+    const auto run_holds = [&](std::size_t end) {
+        if (run == 1)
+            return (run_start == 0 || blank(text[run_start - 1])) &&
+                   (end == text.size() || blank(text[end]));
+        return !(last == kBlock && run == 2);
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        const Symbol sym = IsPiece(c) ? Classify(c) : ClassSymbol(CharClass::Space);
+        if (HasArms(sym) && run != 0 && RightArm(last) != kNoArm &&
+            RightArm(last) == LeftArm(sym)) {
+            ++run;
+        } else {
+            if (run != 0 && !run_holds(i)) return false;
+            run = HasArms(sym) ? 1 : 0;
+            run_start = i;
+        }
+        last = sym;
+        pieces += IsPiece(c);
+        only_pieces = only_pieces && (IsPiece(c) || blank(c));
+    }
+    return (run == 0 || run_holds(text.size())) && !(only_pieces && pieces < 3);
+}
 
 Scored ScoreLine(std::u32string_view text) {
     TextScorer scorer;
@@ -206,6 +249,7 @@ Scored ScoreLine(std::u32string_view text) {
     scorer.Finish();
     s.score = s.own_score = scorer.Score();
     s.letters = scorer.Letters();
+    s.loose_box = s.box != 0 && !BoxDrawingHolds(text);
     return s;
 }
 

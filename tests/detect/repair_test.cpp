@@ -114,6 +114,20 @@ TEST(Repair, WhatTheTextHasBesidesLetters) {
     }
 }
 
+// Box drawing comes back in frames, tables and trees, where its pieces join; a piece or two
+// that join nothing are no DOS text but letters of a short word ("мГн" is no "▄│▌", "юы" no "└┘").
+TEST(Repair, BoxDrawingComesBackWhereItsPiecesJoin) {
+    for (const char* text : {"мГн", "мБ", "10 ЭіБ", "юы"}) {
+        const RepairResult r = RepairText(U32(text));
+        EXPECT_EQ(ToUtf8(r.text), text) << Undone(r);
+    }
+    for (const char* text : {"└─ Итог: 5 штук", "├── Документы и письма",
+                             "Знак\t╦\tставят в середине верхней рамки, знак\t╩\tв нижней."}) {
+        const std::string garbled = MisreadChain(text, {{"CP866", "CP1251"}});
+        EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), text) << garbled;
+    }
+}
+
 // Ukrainian and Serbian write with Russian's letters and a few of their own (і ї є ґ, ј љ њ ћ
 // ђ џ): their words are no garbling of Russian ones ("відео" is koi8-r "БЁДЕН" read as
 // windows-1251, "уклањање" mac-cyrillic "укла№а№е" read so).  Garbled Ukrainian comes back as it
