@@ -172,8 +172,8 @@ bool IsPiece(char32_t c) {
 // one ("╔══╗", "└─ Итог"; upright rules stand anywhere, "║ Меню ║", "│Имя│"), blocks and shades in
 // runs of three or more ("▓▓▒▒"), or one piece standing apart between spaces (a table of the
 // characters: "знак ╦ ставят"); and a line of nothing else is three pieces or more.  A piece or
-// two that join nothing are letters that another page made of them ("╙│" of "кБ", "┼│┴" of
-// "ЕіБ", "5 ▄▓" of "5 мВ").
+// two that join nothing are letters that another page made of them ("▄│▌" of "мГн", "╛│" of "мБ",
+// "5 ▄▓" of "5 мВ").
 bool BoxDrawingHolds(std::u32string_view text) {
     constexpr Symbol kBlock = BoxSymbol(kBlockSide, kBlockSide);
     const auto blank = [](char32_t c) { return c == ' ' || c == '\t'; };
