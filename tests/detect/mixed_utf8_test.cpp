@@ -54,15 +54,16 @@ TEST(MixedUtf8, SamplesMayStartAndEndInsideACharacter) {
 }
 
 TEST(MixedUtf8, TheLinesOfAnotherPage) {
-    const std::string utf8 = "Строка в UTF-8.\n";
+    const std::string utf8 = "Запись журнала в UTF-8.\n";
     const std::string koi =
-        testing::Iconv("Строка в KOI8-R, длинная, в ней много букв.\n", "UTF-8", "KOI8-R").value();
+        testing::Iconv("Запись журнала в KOI8-R, длинная, в ней много букв.\n", "UTF-8", "KOI8-R")
+            .value();
     const std::string stray = "Файл сохранён\xB9 в папке.\n";
     const std::string text = utf8 + koi + stray + utf8 + koi;
     const std::string_view one = text;
     EXPECT_EQ(LinesOfAnotherPage(std::span(&one, 1)), koi + koi);
     // A line that starts in UTF-8 and goes on in the page: only the page's bytes tell which.
-    const std::string joined = "Начало строки, " + koi;
+    const std::string joined = "Первые слова, " + koi;
     const std::string_view line = joined;
     EXPECT_EQ(LinesOfAnotherPage(std::span(&line, 1)), " , " + koi);
     // As many UTF-8 characters as broken bytes is no line of another page, wherever a
