@@ -32,6 +32,8 @@ constexpr std::int64_t kCleanPerLetter = -4 * kNat;
 constexpr std::int64_t kPlausiblePerChar = -11 * kNat / 2;
 // ...and a piece of box drawing at least this well (the frames and tables of DOS text).
 constexpr std::int64_t kPlausiblePerBox = -7 * kNat;
+// A line with letters repaired by a chain that no earlier line showed has this many or more.
+constexpr std::int64_t kMinLettersAlone = 3;
 
 constexpr std::array<Charset, 7> kWritten = {
     Charset::Utf8,      Charset::Win1251,     Charset::Koi8r, Charset::Cp866,
@@ -387,6 +389,11 @@ class LineSearch {
     std::vector<std::pair<std::u32string, std::int64_t>> deeper_tried_;
 };
 
+std::int64_t RussianLetters(std::u32string_view text) {
+    return std::count_if(text.begin(), text.end(),
+                         [](char32_t c) { return IsRussianLetter(Classify(c)); });
+}
+
 // Repairs one line.  The chains that repaired earlier lines are tried first: a file garbled
 // once is garbled alike on every line, and the full search is for the lines they do not fit.
 std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_view line,
@@ -412,6 +419,13 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
     }
     LineSearch search(enc, line, original);
     search.All();
+    // A letter or two that another single-byte page reads as others is too little to tell
+    // garbling by, unless the chain is the file's own (above): "дБ" is no "Да" garbled.  (UTF-8
+    // read as a page leaves more: "Р”Р°" is; a frame's line has no letter: "╔═══╗".)
+    if (search.Best() && search.Best()->text.size() == line.size()) {
+        const std::int64_t letters = RussianLetters(search.Best()->text);
+        if (letters > 0 && letters < kMinLettersAlone) return std::nullopt;
+    }
     return std::move(search.Best());
 }
 

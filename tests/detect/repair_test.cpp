@@ -237,6 +237,20 @@ TEST(Repair, OnlyTheGarbledLinesOfAFile) {
     EXPECT_EQ(r.undone[0].lines + r.undone[1].lines, 2u);
 }
 
+// A letter or two that another single-byte page reads as other letters is too little to tell
+// garbling by ("мВ" is no garbled "Эр"), unless the file's other lines show the chain; UTF-8 read
+// as a page leaves enough even in a short word.
+TEST(Repair, AShortWordIsRepairedByTheChainOfItsFile) {
+    for (const char* text : {"мВ", "5 мВ", "пФ"}) {
+        const RepairResult r = RepairText(U32(text));
+        EXPECT_EQ(ToUtf8(r.text), text) << Undone(r);
+    }
+    EXPECT_EQ(ToUtf8(RepairText(U32(MisreadChain("Да", {{"UTF-8", "CP1251"}}))).text), "Да");
+    const std::string text = "Эту строку прочли не в той кодировке.\nДа\n";
+    const std::string garbled = MisreadChain(text, {{"KOI8-R", "CP1251"}});
+    EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), text) << garbled;
+}
+
 TEST(Repair, ALongLineIsRepairedWhole) {
     std::string line;
     while (line.size() < 20000) line += "Очень длинная строка без конца, ";
