@@ -362,20 +362,6 @@ Detection Unknown(std::string_view reason) {
     return d;
 }
 
-Detection Decide(std::span<const std::string_view> samples, bool lines_of_another_page);
-
-}  // namespace
-
-Detection DetectCodePage(std::string_view data) {
-    return DetectCodePage(std::span<const std::string_view>(&data, 1));
-}
-
-Detection DetectCodePage(std::span<const std::string_view> samples) {
-    return Decide(samples, false);
-}
-
-namespace {
-
 // `lines_of_another_page`: the lines of a UTF-8 file that are not UTF-8; they must read as plain
 // Russian in a page, else the answer is Unknown.
 Detection Decide(std::span<const std::string_view> samples, bool lines_of_another_page) {
@@ -551,6 +537,14 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
 }
 
 }  // namespace
+
+Detection DetectCodePage(std::string_view data) {
+    return DetectCodePage(std::span<const std::string_view>(&data, 1));
+}
+
+Detection DetectCodePage(std::span<const std::string_view> samples) {
+    return Decide(samples, false);
+}
 
 std::span<const SampleRange> DetectSampleRanges(std::uint64_t size,
                                                 std::span<SampleRange, 1 + kDetectSamples> out) {

@@ -226,7 +226,7 @@ Scored ScoreLine(std::u32string_view text) {
         s.quotes_and_dashes +=
             sym == ClassSymbol(CharClass::Opener) || sym == ClassSymbol(CharClass::Closer) ||
             sym == ClassSymbol(CharClass::Quote) || sym == ClassSymbol(CharClass::Dash);
-        const bool box = c >= 0x2500 && c <= 0x259F;  // box drawing, blocks and shades
+        const bool box = IsPiece(c);
         s.box += box;
         if (IsRussianLetter(sym)) {
             if (sym & kUpperBit) {
