@@ -36,6 +36,17 @@ std::string GarblingOf(const Detection& detection, const DetectionInput& input) 
     return Describe(garbling->chain) + " (" + std::to_string(garbling->percent) + "%)";
 }
 
+namespace {
+
+// "koi8-r (99%)", or with `garbling` "utf-8, garbled: utf-8 read as windows-1251 (100%)".
+std::string PageVerdict(const Detection& detection, const std::string& garbling) {
+    const std::string page(CanonicalName(detection.page));
+    if (!garbling.empty()) return page + ", garbled: " + garbling;
+    return page + " (" + std::to_string(detection.confidence) + "%)";
+}
+
+}  // namespace
+
 std::string Verdict(const Detection& detection, const DetectionInput& input) {
     switch (detection.kind) {
         case DetectKind::Ascii:
@@ -45,10 +56,14 @@ std::string Verdict(const Detection& detection, const DetectionInput& input) {
         case DetectKind::Page:
             break;
     }
-    const std::string page(CanonicalName(detection.page));
+    return PageVerdict(detection, GarblingOf(detection, input));
+}
+
+std::string DetectedMessage(const Detection& detection, const DetectionInput& input) {
+    if (detection.kind != DetectKind::Page) return "detected " + Verdict(detection, input);
     const std::string garbling = GarblingOf(detection, input);
-    if (!garbling.empty()) return page + ", garbled: " + garbling;
-    return page + " (" + std::to_string(detection.confidence) + "%)";
+    return "detected " + PageVerdict(detection, garbling) +
+           (garbling.empty() ? "" : "; --repair mends it");
 }
 
 std::size_t ReplaySource::Read(byte* buf, std::size_t n) {

@@ -21,6 +21,10 @@ std::string GarblingOf(const Detection& detection, const DetectionInput& input);
 // "utf-8, garbled: utf-8 read as windows-1251 (100%)".
 std::string Verdict(const Detection& detection, const DetectionInput& input);
 
+// What -f auto says of a decided input: "detected koi8-r (99%)", "detected ascii", or the
+// garbling and how to mend it (the text is converted as it is).
+std::string DetectedMessage(const Detection& detection, const DetectionInput& input);
+
 // Whether a detection lets the input be converted: a page, or ASCII (read as UTF-8).
 inline bool Decided(const Detection& detection) {
     return detection.kind != DetectKind::Unknown;

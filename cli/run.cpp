@@ -124,12 +124,6 @@ std::string UndetectedMessage(const Undetected& u) {
            std::string(u.reason.empty() ? "not text" : u.reason) + "); name it with -f";
 }
 
-// "koi8-r (99%)", "ascii"
-std::string DetectedName(const Detection& d) {
-    if (d.kind != DetectKind::Page) return "ascii";
-    return std::string(CanonicalName(d.page)) + " (" + std::to_string(d.confidence) + "%)";
-}
-
 void Add(TranscodeStats& total, const TranscodeStats& more) {
     total.approximated += more.approximated;
     total.replaced += more.replaced;
@@ -280,7 +274,7 @@ class Recoder {
         const Detection detection = Detect(in);
         if (!Decided(detection)) throw Undetected{detection.reason};
         if (!options_.quiet && options_.action != Action::Repair)
-            Complain(console_.err, name, "detected " + DetectedName(detection));
+            Complain(console_.err, name, DetectedMessage(detection, in));
         ReadFrom(PageOf(detection));
         if (!in.consumed) return Convert(source, fd);  // read by pread(2): still at its start
         ReplaySource replay(in.bytes, source, in.at_end);

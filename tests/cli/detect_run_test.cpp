@@ -354,10 +354,26 @@ TEST_F(DetectRunTest, AFileThatGoesOnInAnotherPageIsThatPageWithGarbledLines) {
     const RunResult repaired = RunTool({"--repair", path});
     EXPECT_TRUE(repaired.out == utf8 + utf8) << "not repaired whole";
     EXPECT_EQ(repaired.err, "perekod-cli: " + path + ": repaired: utf-8 read as koi8-r\n");
-    // -f auto converts it from koi8-r, as iconv would.
-    const RunResult as_page = RunTool({"-f", "auto", "-t", "utf-8", "-q", path});
+    // -f auto converts it from koi8-r, as iconv would, and says how it is garbled.
+    const RunResult as_page = RunTool({"-f", "auto", "-t", "utf-8", path});
     EXPECT_TRUE(as_page.out == Misread(utf8, "UTF-8", "KOI8-R") + utf8);
+    EXPECT_EQ(as_page.err, "perekod-cli: " + path +
+                               ": detected koi8-r, garbled: utf-8 read as koi8-r (50%); "
+                               "--repair mends it\n");
     EXPECT_EQ(as_page.status, kExitSuccess);
+    // So in the other order, the page first and then UTF-8; -q says nothing.
+    const std::string page_first = File("page_first.txt", In(utf8, "KOI8-R") + utf8);
+    EXPECT_EQ(RunTool({"-f", "auto", "-t", "utf-8", page_first}).err,
+              "perekod-cli: " + page_first +
+                  ": detected koi8-r, garbled: utf-8 read as koi8-r (50%); --repair mends it\n");
+    EXPECT_EQ(RunTool({"-f", "auto", "-t", "utf-8", "-q", page_first}).err, "");
+    // Text garbled and saved in UTF-8 is converted as it is, and said to be garbled.
+    const std::string garbled = Misread(utf8, "UTF-8", "CP1251");
+    const RunResult as_is = RunTool({"-f", "auto", "-t", "utf-16le"}, garbled);
+    EXPECT_TRUE(as_is.out == In(garbled, "UTF-16LE"));
+    EXPECT_EQ(as_is.err,
+              "perekod-cli: standard input: detected utf-8, garbled: utf-8 read as windows-1251 "
+              "(100%); --repair mends it\n");
     // A stray byte of another page in UTF-8 text is no such file: -f auto stops at it, as a
     // conversion from UTF-8 does.
     const std::string stray = File("stray.txt", utf8 + "\xB9" + utf8);
