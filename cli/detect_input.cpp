@@ -29,7 +29,7 @@ std::string GarblingOf(const Detection& detection, const DetectionInput& input) 
             sample = lf == std::string_view::npos ? std::string_view() : sample.substr(lf + 1);
         }
         if (i > 0 && !text.empty() && text.back() != U'\n') text += U'\n';
-        text += DecodeLossy(sample, detection.page);
+        text += DecodeAsBrowsers(sample, detection.page);
     }
     const std::optional<Garbling> garbling = FindGarbling(text);
     if (!garbling.has_value()) return {};

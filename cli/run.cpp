@@ -247,6 +247,7 @@ class Recoder {
             t.from = page;
             t.to = CodePage::Utf8;
             t.replace_invalid = options_.replace.has_value();
+            t.undefined_as_c1 = true;  // garbled text often went through a browser
             repair_.emplace(*transcoder_);
             repair_reader_.emplace(t, *repair_);
             return;

@@ -316,7 +316,7 @@ std::string_view GarblingPiece(std::string_view sample) {
 // The score of `piece` read as `page` and repaired where it is garbled; `non_ascii`: its
 // characters outside ASCII.
 std::int64_t RepairedScore(std::string_view piece, CodePage page, std::int64_t& non_ascii) {
-    const std::u32string text = DecodeLossy(piece, page);
+    const std::u32string text = DecodeAsBrowsers(piece, page);
     non_ascii = std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; });
     const RepairResult r = RepairText(text);
     std::int64_t score = ScoreText(text);

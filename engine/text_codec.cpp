@@ -103,17 +103,30 @@ std::optional<std::u32string> DecodeUtf8(std::string_view bytes) {
     return out;
 }
 
-std::u32string DecodeLossy(std::string_view bytes, CodePage page) {
+namespace {
+
+std::u32string DecodeSingleByte(std::string_view bytes, CodePage page, bool undefined_as_c1) {
+    const auto& table = UnicodeTable(page);
     std::u32string out;
-    if (IsSingleByte(page)) {
-        const auto& table = UnicodeTable(page);
-        out.reserve(bytes.size());
-        for (char b : bytes) {
-            const char32_t c = table[static_cast<unsigned char>(b)];
-            out.push_back(c == kNoChar ? kReplacement : c);
-        }
-        return out;
+    out.reserve(bytes.size());
+    for (char b : bytes) {
+        const auto number = static_cast<unsigned char>(b);
+        const char32_t c = table[number];
+        out.push_back(c != kNoChar ? c : undefined_as_c1 ? number : kReplacement);
     }
+    return out;
+}
+
+}  // namespace
+
+std::u32string DecodeAsBrowsers(std::string_view bytes, CodePage page) {
+    if (IsSingleByte(page)) return DecodeSingleByte(bytes, page, true);
+    return DecodeLossy(bytes, page);
+}
+
+std::u32string DecodeLossy(std::string_view bytes, CodePage page) {
+    if (IsSingleByte(page)) return DecodeSingleByte(bytes, page, false);
+    std::u32string out;
     switch (page) {
         case CodePage::Utf16le:
             return DecodeUtf16(bytes, false);

@@ -21,5 +21,8 @@ std::optional<std::u32string> DecodeUtf8(std::string_view bytes);
 // Decodes with any page; what cannot be decoded becomes U+FFFD.  Utf16 reads its byte-order
 // mark (little-endian without one), Utf8 skips its own.
 std::u32string DecodeLossy(std::string_view bytes, CodePage page);
+// The same, but a byte a single-byte page leaves undefined (windows-1251's 98) becomes the C1
+// control of its number, as browsers read it: garbled text keeps every byte it was made of.
+std::u32string DecodeAsBrowsers(std::string_view bytes, CodePage page);
 
 }  // namespace perekod

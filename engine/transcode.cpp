@@ -113,7 +113,15 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
     } else {
         encoder_ = MakePageEncoder(options.to);
     }
-    if (IsSingleByte(options.from)) source_table_ = &UnicodeTable(options.from);
+    if (IsSingleByte(options.from)) {
+        source_table_ = &UnicodeTable(options.from);
+        if (options.undefined_as_c1) {
+            c1_table_ = *source_table_;
+            for (unsigned b = 0; b < 256; ++b)
+                if (c1_table_[b] == kNoChar) c1_table_[b] = b;
+            source_table_ = &c1_table_;
+        }
+    }
 
     if (custom || options.latin) {
         path_ = Path::Generic;

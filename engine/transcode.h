@@ -45,6 +45,9 @@ struct TranscodeOptions {
     // Invalid input becomes U+FFFD where the target has it, else the replacement; without
     // this, it stops the run.
     bool replace_invalid = false;
+    // A byte the source page leaves undefined (windows-1251's 98) reads as the C1 control of its
+    // number, as browsers read it, instead of being invalid input.
+    bool undefined_as_c1 = false;
     std::u32string replacement = U"?";  // must have a place in the target
     // A byte-order mark at the start of the output (UTF-16 always has one).
     bool bom = false;
@@ -175,6 +178,7 @@ class Transcoder final : public ByteSink {
     bool vector_;
     std::array<std::int16_t, 0x800> byte_of_{};  // Utf8ToSingle: U+0000..U+07FF, -1 none
     const std::array<char32_t, 256>* source_table_ = nullptr;
+    std::array<char32_t, 256> c1_table_{};  // the source's, with undefined_as_c1
 
     // The current text.
     bool text_start_ = true;

@@ -383,6 +383,27 @@ TEST_F(DetectRunTest, AFileThatGoesOnInAnotherPageIsThatPageWithGarbledLines) {
     EXPECT_NE(converted.err.find("invalid utf-8 input: B9"), std::string::npos) << converted.err;
 }
 
+TEST_F(DetectRunTest, RepairReadsAByteThePageLacksAsABrowserDoes) {
+    // UTF-8's "И" is D0 98, and windows-1251 has no 98: a log in UTF-8 that goes on in
+    // windows-1251 is read with that byte as a browser reads it, and comes back whole.
+    std::string utf8;
+    while (utf8.size() < 16384) utf8 += "Имя файла: отчёт. Ищите его в папке «Итоги».\n";
+    const std::string path = File("log.txt", utf8 + In(utf8, "CP1251"));
+    EXPECT_EQ(RunTool({"--detect", path}).out,
+              path + ": windows-1251, garbled: utf-8 read as windows-1251 (50%)\n");
+    for (const char* from : {"auto", "windows-1251"}) {
+        SCOPED_TRACE(from);
+        const RunResult r = RunTool({"--repair", "-f", from, path});
+        EXPECT_TRUE(r.out == utf8 + utf8) << "not repaired whole";
+        EXPECT_EQ(r.err, "perekod-cli: " + path + ": repaired: utf-8 read as windows-1251\n");
+        EXPECT_EQ(r.status, kExitSuccess);
+    }
+    // A conversion from windows-1251 still stops at the byte.
+    const RunResult converted = RunTool({"-f", "windows-1251", "-t", "utf-8", path});
+    EXPECT_EQ(converted.status, kExitFailure);
+    EXPECT_NE(converted.err.find("invalid windows-1251 input: 98"), std::string::npos);
+}
+
 TEST_F(DetectRunTest, RepairTakesALineLongerThanItHoldsInPieces) {
     std::string line;
     while (line.size() < 3 * kMaxRepairLine) line += "Вчера вечером мы долго сидели на кухне. ";

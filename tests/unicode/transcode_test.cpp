@@ -15,6 +15,7 @@
 namespace perekod {
 namespace {
 
+using testing::Iconv;
 using testing::IconvName;
 using testing::Pair;
 using testing::Replacing;
@@ -207,6 +208,24 @@ TEST(Transcode, InvalidInputStopsWithItsOffsetAndBytesAtEveryReadBoundary) {
             ASSERT_TRUE(replaced.stats.first.has_value());
             EXPECT_EQ(replaced.stats.first->offset, stopped.incident->offset);
         }
+    }
+}
+
+TEST(Transcode, AByteThePageLeavesUndefinedCanReadAsBrowsersReadIt) {
+    // windows-1251's 98 as U+0098, in the byte loops (a long run) and the general path alike.
+    std::string run(100, '\xE0');
+    run[50] = '\x98';
+    for (CodePage to : {CodePage::Utf8, CodePage::Utf16le, CodePage::Iso8859_5}) {
+        SCOPED_TRACE(CanonicalName(to));
+        TranscodeOptions options = Pair(CodePage::Win1251, to);
+        options.undefined_as_c1 = true;
+        const testing::Transcoded got = Transcode(run, options, 7);
+        EXPECT_EQ(got.error, std::nullopt);
+        std::string want = *Iconv(std::string(50, '\xE0'), "CP1251", IconvName(to));
+        want += *Iconv("\xC2\x98", "UTF-8", IconvName(to));
+        want += *Iconv(std::string(49, '\xE0'), "CP1251", IconvName(to));
+        EXPECT_EQ(got.output, want);
+        EXPECT_TRUE(Transcode(run, Pair(CodePage::Win1251, to)).error.has_value());
     }
 }
 
