@@ -53,8 +53,6 @@ constexpr std::size_t kGarbledPiece = 4096;
 constexpr std::int64_t kMisreadingCost = 12 * kNat;
 // A few words are too few to tell garbling by.
 constexpr std::int64_t kGarbledMinChars = 16;
-// The temperature of the confidence: the model's scores are sharper than its accuracy.
-constexpr double kConfidenceTemperature = 2.0;
 // Blocks grow from kFirstBlock to kMaxBlock: most inputs are decided within the first few
 // hundred bytes, and a long one costs few rounds of pruning.
 constexpr std::size_t kFirstBlock = 128;
@@ -516,19 +514,20 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
             Detection d;
             d.kind = DetectKind::Page;
             d.page = repaired->page;
-            d.confidence = static_cast<int>(std::floor(
-                100.0 /
-                (1.0 + std::exp(-static_cast<double>(margin) / (kConfidenceTemperature * kNat)))));
+            d.confidence = static_cast<int>(
+                std::floor(100.0 / (1.0 + std::exp(-static_cast<double>(margin) / kNat))));
             return d;
         }
     } else if (not_text) {
         return Unknown("not text");
     }
+    // The scores are log-probabilities in nats: the confidence is the winner's share of the
+    // live candidates' probabilities.  (Softened by a temperature of 2, the answers it put at
+    // 90-99 % averaged 98.7 % and were right 99.96 % of the time.)
     double others = 0;
     for (const Candidate& c : candidates)
         if (&c != winner && c.live)
-            others += std::exp(static_cast<double>(c.Total() - winner->Total()) /
-                               (kConfidenceTemperature * kNat));
+            others += std::exp(static_cast<double>(c.Total() - winner->Total()) / kNat);
     Detection d;
     d.kind = DetectKind::Page;
     d.page = winner->page;

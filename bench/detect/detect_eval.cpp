@@ -7,6 +7,7 @@
 //   EVAL_PROSE=prose.txt build/bench/bench/detect/detect_eval   (see prose-sentences)
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -73,20 +74,34 @@ struct Row {
 
 // Confidence against accuracy: answers by their confidence in tens of percent.
 struct Calibration {
-    std::array<std::size_t, 11> right{}, all{};
+    std::array<std::size_t, 11> right{}, all{}, stated{};
     void Add(int confidence, bool ok) {
         const auto bucket = static_cast<std::size_t>(confidence / 10);
         ++all[bucket];
         right[bucket] += ok;
+        stated[bucket] += static_cast<std::size_t>(confidence);
+    }
+    // The mean distance between stated confidence and share right, over all answers, in
+    // percentage points (a bucket at a time).
+    double Error() const {
+        double sum = 0;
+        std::size_t n = 0;
+        for (std::size_t b = 0; b < all.size(); ++b) {
+            const double share = 100.0 * static_cast<double>(right[b]);
+            sum += std::abs(share - static_cast<double>(stated[b]));
+            n += all[b];
+        }
+        return n == 0 ? 0 : sum / static_cast<double>(n);
     }
     void Print() const {
         std::printf("\nConfidence calibration: answers by stated confidence, share right\n");
         for (std::size_t b = 0; b < all.size(); ++b)
             if (all[b] != 0)
-                std::printf("  %3zu-%3zu%%  %6.2f%% right (%zu answers)\n", b * 10,
+                std::printf("  %3zu-%3zu%%  %6.2f%% right, %6.2f%% stated (%zu answers)\n", b * 10,
                             std::min<std::size_t>(b * 10 + 9, 100),
                             100.0 * static_cast<double>(right[b]) / static_cast<double>(all[b]),
-                            all[b]);
+                            static_cast<double>(stated[b]) / static_cast<double>(all[b]), all[b]);
+        std::printf("  mean calibration error: %.3f points\n", Error());
     }
 };
 Calibration g_calibration;
