@@ -400,7 +400,9 @@ int main() {
     if (const char* path = std::getenv("EVAL_PROSE")) {
         const std::vector<std::string> prose = SentenceFile(path);
         std::printf("\n== Russian documentation (%s, %zu sentences)", path, prose.size());
+        g_calibration = {};
         DetectionTable(DetectionRows(prose));
+        g_calibration.Print();
         std::printf("\n== Repair, Russian documentation\n");
         RepairTable(prose);
     }
