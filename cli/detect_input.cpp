@@ -13,6 +13,13 @@ namespace {
 constexpr std::size_t kGarblingHead = 128 << 10;
 constexpr std::size_t kGarblingPiece = 8 << 10;
 
+// "koi8-r (99%)", or with `garbling` "utf-8, garbled: utf-8 read as windows-1251 (100%)".
+std::string PageVerdict(const Detection& detection, const std::string& garbling) {
+    const std::string page(CanonicalName(detection.page));
+    if (!garbling.empty()) return page + ", garbled: " + garbling;
+    return page + " (" + std::to_string(detection.confidence) + "%)";
+}
+
 }  // namespace
 
 std::string GarblingOf(const Detection& detection, const DetectionInput& input) {
@@ -35,17 +42,6 @@ std::string GarblingOf(const Detection& detection, const DetectionInput& input) 
     if (!garbling.has_value()) return {};
     return Describe(garbling->chain) + " (" + std::to_string(garbling->percent) + "%)";
 }
-
-namespace {
-
-// "koi8-r (99%)", or with `garbling` "utf-8, garbled: utf-8 read as windows-1251 (100%)".
-std::string PageVerdict(const Detection& detection, const std::string& garbling) {
-    const std::string page(CanonicalName(detection.page));
-    if (!garbling.empty()) return page + ", garbled: " + garbling;
-    return page + " (" + std::to_string(detection.confidence) + "%)";
-}
-
-}  // namespace
 
 std::string Verdict(const Detection& detection, const DetectionInput& input) {
     switch (detection.kind) {

@@ -87,8 +87,9 @@ struct Calibration {
         double sum = 0;
         std::size_t n = 0;
         for (std::size_t b = 0; b < all.size(); ++b) {
-            const double share = 100.0 * static_cast<double>(right[b]);
-            sum += std::abs(share - static_cast<double>(stated[b]));
+            // Both as percentage points summed over the bucket's answers.
+            const double right_points = 100.0 * static_cast<double>(right[b]);
+            sum += std::abs(right_points - static_cast<double>(stated[b]));
             n += all[b];
         }
         return n == 0 ? 0 : sum / static_cast<double>(n);
