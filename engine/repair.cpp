@@ -67,14 +67,18 @@ const std::array<char32_t, 256>& ByteTable(Charset c) {
 }
 
 // Unicode -> byte of one single-byte page.  With `c1`, a byte the page leaves undefined is
-// reached from the C1 control of its number (the browsers' reading).
+// reached from the C1 control of its number (the browsers' reading); for windows-1252 every
+// byte of 80..9F is, as ISO-8859-1 (a database's or a script's "latin1") reads them.
 using Encoder = ReverseTable;
 
 Encoder MakeEncoder(Charset charset, bool c1) {
     std::array<char32_t, 256> table = ByteTable(charset);
     for (std::size_t b = 0x80; b < 256; ++b)
         if (table[b] == kNoChar && c1) table[b] = static_cast<char32_t>(b);
-    return Encoder(table);
+    Encoder encoder(table);
+    if (c1 && charset == Charset::Win1252)
+        for (char32_t b = 0x80; b <= 0x9F; ++b) encoder.Add(b, static_cast<byte>(b));
+    return encoder;
 }
 
 // The encoders of every page a text was read as, C1 controls and all (UTF-8's place holds

@@ -17,14 +17,16 @@ class ReverseTable {
     static constexpr std::size_t kBlocks = 0x26;
 
     constexpr explicit ReverseTable(const std::array<char32_t, 256>& table) {
-        for (unsigned b = 0; b < 256; ++b) {
-            const char32_t c = table[b];
-            if (c == kNoChar) continue;
-            const std::size_t block = c >> 8;
-            if (block_of_[block] == 0) block_of_[block] = ++used_;
-            blocks_[block_of_[block]][c & 0xFF] = static_cast<byte>(b);
-            has_[block_of_[block]][c & 0xFF] = true;
-        }
+        for (unsigned b = 0; b < 256; ++b)
+            if (table[b] != kNoChar) Add(table[b], static_cast<byte>(b));
+    }
+
+    // Makes `b` the byte of `c` too.
+    constexpr void Add(char32_t c, byte b) {
+        const std::size_t block = c >> 8;
+        if (block_of_[block] == 0) block_of_[block] = ++used_;
+        blocks_[block_of_[block]][c & 0xFF] = b;
+        has_[block_of_[block]][c & 0xFF] = true;
     }
 
     // The byte of `c`, or -1 where the page has none.

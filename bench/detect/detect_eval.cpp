@@ -326,6 +326,7 @@ void RepairTable(const std::vector<std::string>& sentences) {
         {"1251 as 1252", {{"CP1251", "CP1252"}}},
         {"utf-8 as koi8-r", {{"UTF-8", "KOI8-R"}}},
         {"utf-8 as 1252", {{"UTF-8", "CP1252"}}},
+        {"utf-8 as latin1", {{"UTF-8", "ISO-8859-1"}}},
         {"866 as 1251", {{"CP866", "CP1251"}}},
         {"1251 as 866", {{"CP1251", "CP866"}}},
         {"2: utf-8 as 1251, twice", {{"UTF-8", "CP1251"}, {"UTF-8", "CP1251"}}},

@@ -279,6 +279,8 @@ TEST_F(DetectRunTest, RepairUndoesEachKindOfGarbling) {
         {"utf-8 read as cp866", text, Misread(text, "UTF-8", "CP866"), {}},
         {"windows-1251 read as windows-1252", text, Misread(text, "CP1251", "CP1252"), {}},
         {"utf-8 read as windows-1251", names, Misread(names, "UTF-8", "CP1251"), {}},
+        // ISO-8859-1, a database's "latin1": windows-1252 with C1 controls at 80..9F.
+        {"utf-8 read as windows-1252", text, Misread(text, "UTF-8", "ISO-8859-1"), {}},
         {"utf-8 read as windows-1251, then utf-8 read as windows-1251",
          text,
          MisreadChain(text, {{"UTF-8", "CP1251"}, {"UTF-8", "CP1251"}}),

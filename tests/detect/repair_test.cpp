@@ -58,6 +58,10 @@ TEST(Repair, EveryMisreadingAtDepthOne) {
         {{{"CP1251", "CP866"}}, "windows-1251 read as cp866"},
         {{{"KOI8-R", "CP866"}}, "koi8-r read as cp866"},
         {{{"UTF-8", "ISO-8859-5"}}, "utf-8 read as iso-8859-5"},
+        // ISO-8859-1 (a database's or a script's "latin1") has the C1 controls where
+        // windows-1252 has its signs: "р" is D1 80, "Ñ" and U+0080 there, "Ñ€" here.
+        {{{"UTF-8", "ISO-8859-1"}}, "utf-8 read as windows-1252"},
+        {{{"CP1251", "ISO-8859-1"}}, "windows-1251 read as windows-1252"},
     };
     for (const Kind& kind : kinds) ExpectRepaired(kind);
 }
@@ -74,6 +78,8 @@ TEST(Repair, ChainsOfTwo) {
          "utf-8 read as windows-1251, then utf-8 read as koi8-r"},
         {{{"CP1251", "CP1252"}, {"UTF-8", "CP1251"}},
          "windows-1251 read as windows-1252, then utf-8 read as windows-1251"},
+        {{{"UTF-8", "ISO-8859-1"}, {"UTF-8", "ISO-8859-1"}},
+         "utf-8 read as windows-1252, then utf-8 read as windows-1252"},
         {{{"UTF-8", "CP866"}, {"UTF-8", "CP1251"}},
          "utf-8 read as cp866, then utf-8 read as windows-1251"},
     };
