@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "engine/code_page.h"
@@ -11,6 +12,7 @@
 #include "engine/reverse_table.h"
 #include "engine/text_codec.h"
 #include "engine/text_score.h"
+#include "engine/utf8.h"
 
 namespace perekod {
 namespace {
@@ -141,10 +143,95 @@ std::int64_t Cost(Misreading m) {
     return kCharsetCost[Index(m.written)] + kCharsetCost[Index(m.read_as)];
 }
 
+// Whether `c` is a letter of Russian.
+bool RussianLetter(char32_t c) {
+    return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451;
+}
+
+// Garbled text saved in its page again loses the C1 controls of the bytes the page leaves
+// undefined ("?"), and a strict decoder makes U+FFFD of them.  In UTF-8 the lead byte left
+// before tells where: the lost byte is an undefined one that completes a Russian letter with it
+// (windows-1251: D0 98 "И"; windows-1252: D0 81 "Ё", D0 90 "А", D0 9D "Н", D1 81 "с", D1 8F
+// "я"), where several do, the ones that make the word read best.  `lost`: where `bytes` has "?"
+// for U+FFFD, each of which must be found; false where one is not.
+bool FindLostBytes(std::string& bytes, Charset read_as, std::span<const std::size_t> lost) {
+    const auto& table = ByteTable(read_as);
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const auto is_lost = [&](std::size_t i) {
+        return i > 0 && bytes[i] == '?' && at(i - 1) >= 0xC2 && at(i - 1) <= 0xDF;
+    };
+    // The bytes that may stand for a lost one after `lead`.
+    const auto candidates = [&](unsigned lead) {
+        std::vector<char> out;
+        for (unsigned b = 0x80; b < 0xC0; ++b)
+            if (table[b] == kNoChar &&
+                RussianLetter(static_cast<char32_t>(((lead & 0x1F) << 6) | (b & 0x3F))))
+                out.push_back(static_cast<char>(b));
+        return out;
+    };
+    // Few words lose more than a few letters; beyond this many readings, the first is taken.
+    constexpr std::size_t kMaxReadings = 256;
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+        if (!is_lost(i)) continue;
+        // The word: the bytes outside ASCII around, and the lost ones among them.
+        std::size_t from = i - 1, to = i + 1;
+        while (from > 0 && (at(from - 1) >= 0x80 || is_lost(from - 1))) --from;
+        while (to < bytes.size() && (at(to) >= 0x80 || is_lost(to))) ++to;
+        std::vector<std::size_t> places;
+        std::vector<std::vector<char>> choices;
+        std::size_t readings = 1;
+        for (std::size_t k = i; k < to; ++k) {
+            if (!is_lost(k)) continue;
+            std::vector<char> c = candidates(at(k - 1));
+            if (c.empty()) continue;
+            if (readings * c.size() > kMaxReadings) c.resize(1);
+            readings *= c.size();
+            places.push_back(k);
+            choices.push_back(std::move(c));
+        }
+        std::vector<char> best;
+        std::int64_t best_score = 0;
+        for (std::size_t r = 0; r < readings; ++r) {
+            std::size_t rest = r;
+            for (std::size_t k = 0; k < places.size(); ++k) {
+                bytes[places[k]] = choices[k][rest % choices[k].size()];
+                rest /= choices[k].size();
+            }
+            const std::int64_t score = ScoreText(
+                DecodeLossy(std::string_view(bytes).substr(from, to - from), CodePage::Utf8));
+            if (best.empty() || score > best_score) {
+                best.clear();
+                for (std::size_t place : places) best.push_back(bytes[place]);
+                best_score = score;
+            }
+        }
+        for (std::size_t k = 0; k < places.size(); ++k) bytes[places[k]] = best[k];
+        i = to;
+    }
+    // Every U+FFFD found its byte: none is left as "?".
+    return std::all_of(lost.begin(), lost.end(), [&](std::size_t p) { return bytes[p] != '?'; });
+}
+
 bool UndoWith(const PageEncoders& enc, std::u32string_view text, Misreading m, std::string& bytes,
               std::u32string& out) {
-    const Encoder* e = m.read_as == Charset::Utf8 ? nullptr : &enc.with_c1[Index(m.read_as)];
-    return Encode(text, m.read_as, e, bytes) && Decode(bytes, m.written, false, out);
+    if (m.read_as == Charset::Utf8)
+        return Encode(text, m.read_as, nullptr, bytes) && Decode(bytes, m.written, false, out);
+    const Encoder& e = enc.with_c1[Index(m.read_as)];
+    if (Encode(text, m.read_as, &e, bytes) && Decode(bytes, m.written, false, out)) return true;
+    // Some bytes may have been lost.
+    if (m.written != Charset::Utf8 || std::none_of(text.begin(), text.end(), [](char32_t c) {
+            return c == '?' || c == kReplacementCharacter;
+        }))
+        return false;
+    std::vector<std::size_t> lost;
+    bytes.clear();
+    for (char32_t c : text) {
+        const int b = c == kReplacementCharacter ? '?' : e.ByteOf(c);
+        if (b < 0) return false;
+        if (c == kReplacementCharacter) lost.push_back(bytes.size());
+        bytes.push_back(static_cast<char>(b));
+    }
+    return FindLostBytes(bytes, m.read_as, lost) && Decode(bytes, m.written, false, out);
 }
 
 struct Scored {

@@ -282,6 +282,7 @@ struct Step {
 struct Garbling {
     const char* name;
     std::vector<Step> steps;
+    bool c1_lost = false;  // then saved where each C1 control became "?"
 };
 
 // What the garbling made of `utf8`, with iconv; nullopt where a page cannot hold the text.
@@ -291,6 +292,14 @@ std::optional<std::string> Garble(const std::string& utf8, const Garbling& g) {
         const auto bytes = Iconv(text, "UTF-8", step.written);
         if (!bytes) return std::nullopt;
         text = ReadAs(*bytes, step.read_as);
+    }
+    if (g.c1_lost) {
+        for (std::size_t at = 0; (at = text.find('\xC2', at)) != std::string::npos;) {
+            if (at + 1 < text.size() && static_cast<unsigned char>(text[at + 1]) <= 0x9F)
+                text.replace(at, 2, "?");
+            else
+                ++at;
+        }
     }
     return text;
 }
@@ -327,6 +336,8 @@ void RepairTable(const std::vector<std::string>& sentences) {
         {"utf-8 as koi8-r", {{"UTF-8", "KOI8-R"}}},
         {"utf-8 as 1252", {{"UTF-8", "CP1252"}}},
         {"utf-8 as latin1", {{"UTF-8", "ISO-8859-1"}}},
+        {"utf-8 as 1251, C1 lost", {{"UTF-8", "CP1251"}}, true},
+        {"utf-8 as 1252, C1 lost", {{"UTF-8", "CP1252"}}, true},
         {"866 as 1251", {{"CP866", "CP1251"}}},
         {"1251 as 866", {{"CP1251", "CP866"}}},
         {"2: utf-8 as 1251, twice", {{"UTF-8", "CP1251"}, {"UTF-8", "CP1251"}}},

@@ -173,6 +173,35 @@ TEST(Repair, UndefinedBytesCameBackAsC1Controls) {
     EXPECT_EQ(ToUtf8(RepairText(U32(latin)).text), "Насос сломался");
 }
 
+TEST(Repair, BytesLostOnTheWayAreFoundAgain) {
+    // Garbled text saved in its page again loses the C1 controls ("?"), and a strict decoder
+    // makes U+FFFD of them; in UTF-8, the lead byte before tells which letter it was.
+    const struct {
+        const char* text;
+        std::pair<const char*, const char*> step;
+        const char* lost;  // what the undefined byte became
+    } cases[] = {
+        {"Иван Иванович ищет Инну.", {"UTF-8", "CP1251"}, "?"},
+        {"Иван Иванович ищет Инну.", {"UTF-8", "CP1251"}, "\xEF\xBF\xBD"},
+        // windows-1252's lost bytes are "Ё", "А", "Н" and "с": the one that reads best.
+        {"Насос сломался, Анна ещё спит.", {"UTF-8", "CP1252"}, "?"},
+        {"Насос сломался, Анна ещё спит.", {"UTF-8", "CP1252"}, "\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost);
+        std::string garbled = MisreadChain(c.text, {c.step});
+        for (const char* c1 :
+             {"\xC2\x81", "\xC2\x8D", "\xC2\x8F", "\xC2\x90", "\xC2\x98", "\xC2\x9D"})
+            for (std::size_t at; (at = garbled.find(c1)) != std::string::npos;)
+                garbled.replace(at, 2, c.lost);
+        const RepairResult r = RepairText(U32(garbled));
+        EXPECT_EQ(ToUtf8(r.text), c.text) << garbled;
+    }
+    // A "?" of its own stays: "Кто там?" garbled with nothing lost.
+    const std::string question = MisreadChain("Кто там? Это я.", {{"UTF-8", "CP1251"}});
+    EXPECT_EQ(ToUtf8(RepairText(U32(question)).text), "Кто там? Это я.");
+}
+
 TEST(Repair, MisreadAndUndoAgreeWithIconv) {
     const std::pair<Charset, const char*> pages[] = {
         {Charset::Utf8, "UTF-8"},           {Charset::Win1251, "CP1251"},
