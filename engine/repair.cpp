@@ -143,17 +143,12 @@ std::int64_t Cost(Misreading m) {
     return kCharsetCost[Index(m.written)] + kCharsetCost[Index(m.read_as)];
 }
 
-// Whether `c` is a letter of Russian.
-bool RussianLetter(char32_t c) {
-    return (c >= 0x410 && c <= 0x44F) || c == 0x401 || c == 0x451;
-}
-
 // Garbled text saved in its page again loses the C1 controls of the bytes the page leaves
 // undefined ("?"), and a strict decoder makes U+FFFD of them.  In UTF-8 the lead byte left
 // before tells where: the lost byte is an undefined one that completes a Russian letter with it
-// (windows-1251: D0 98 "И"; windows-1252: D0 81 "Ё", D0 90 "А", D0 9D "Н", D1 81 "с", D1 8F
-// "я"), where several do, the ones that make the word read best.  `lost`: where `bytes` has "?"
-// for U+FFFD, each of which must be found; false where one is not.
+// (windows-1251: D0 98 "И"; windows-1252: D0 81 "Ё", D0 90 "А", D0 9D "Н", D1 81 "с", D1 8D
+// "э", D1 8F "я"), where several do, the ones that make the word read best.  `lost`: where `bytes`
+// has "?" for U+FFFD, each of which must be found; false where one is not.
 bool FindLostBytes(std::string& bytes, Charset read_as, std::span<const std::size_t> lost) {
     const auto& table = ByteTable(read_as);
     const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
@@ -163,10 +158,11 @@ bool FindLostBytes(std::string& bytes, Charset read_as, std::span<const std::siz
     // The bytes that may stand for a lost one after `lead`.
     const auto candidates = [&](unsigned lead) {
         std::vector<char> out;
-        for (unsigned b = 0x80; b < 0xC0; ++b)
-            if (table[b] == kNoChar &&
-                RussianLetter(static_cast<char32_t>(((lead & 0x1F) << 6) | (b & 0x3F))))
+        for (unsigned b = 0x80; b < 0xC0; ++b) {
+            const auto letter = static_cast<char32_t>(((lead & 0x1F) << 6) | (b & 0x3F));
+            if (table[b] == kNoChar && IsRussianLetter(Classify(letter)))
                 out.push_back(static_cast<char>(b));
+        }
         return out;
     };
     // Few words lose more than a few letters; beyond this many readings, the first is taken.
