@@ -193,8 +193,13 @@ bool FindLostBytes(std::string& bytes, Charset read_as, std::span<const std::siz
                 bytes[places[k]] = choices[k][rest % choices[k].size()];
                 rest /= choices[k].size();
             }
-            const std::int64_t score = ScoreText(
+            std::int64_t score = ScoreText(
                 DecodeLossy(std::string_view(bytes).substr(from, to - from), CodePage::Utf8));
+            // The scorer reads "Ё" as "Е", at the price of writing it where it is due; a guessed
+            // one pays that again, for most words with "Е" have no "Ё" (else "СТРОКЁ", read as
+            // "строке", wins over "СТРОКА").
+            for (std::size_t place : places)
+                if (at(place - 1) == 0xD0 && at(place) == 0x81) score += detect_model::kYoCost;
             if (best.empty() || score > best_score) {
                 best.clear();
                 for (std::size_t place : places) best.push_back(bytes[place]);
