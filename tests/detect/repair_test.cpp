@@ -186,6 +186,8 @@ TEST(Repair, BytesLostOnTheWayAreFoundAgain) {
         // windows-1252's lost bytes are "Ё", "А", "Н" and "с": the one that reads best.
         {"Насос сломался, Анна ещё спит.", {"UTF-8", "CP1252"}, "?"},
         {"Насос сломался, Анна ещё спит.", {"UTF-8", "CP1252"}, "\xEF\xBF\xBD"},
+        // A guessed "Ё" is rare: "СТРОКА", not "СТРОКЁ" (read as "строке").
+        {"Аргумент СТРОКА задан дважды.", {"UTF-8", "CP1252"}, "?"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lost);
