@@ -6,6 +6,7 @@
 #include <span>
 #include <utility>
 
+#include "engine/c1_controls.h"
 #include "engine/code_page.h"
 #include "engine/codepage_tables.h"
 #include "engine/detect_model.h"
@@ -74,10 +75,7 @@ const std::array<char32_t, 256>& ByteTable(Charset c) {
 using Encoder = ReverseTable;
 
 Encoder MakeEncoder(Charset charset, bool c1) {
-    std::array<char32_t, 256> table = ByteTable(charset);
-    for (std::size_t b = 0x80; b < 256; ++b)
-        if (table[b] == kNoChar && c1) table[b] = static_cast<char32_t>(b);
-    Encoder encoder(table);
+    Encoder encoder(c1 ? WithC1Controls(ByteTable(charset)) : ByteTable(charset));
     if (c1 && charset == Charset::Win1252)
         for (char32_t b = 0x80; b <= 0x9F; ++b) encoder.Add(b, static_cast<byte>(b));
     return encoder;

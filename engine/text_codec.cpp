@@ -1,5 +1,6 @@
 #include "engine/text_codec.h"
 
+#include "engine/c1_controls.h"
 #include "engine/codepage_tables.h"
 
 namespace perekod {
@@ -105,14 +106,12 @@ std::optional<std::u32string> DecodeUtf8(std::string_view bytes) {
 
 namespace {
 
-std::u32string DecodeSingleByte(std::string_view bytes, CodePage page, bool undefined_as_c1) {
-    const auto& table = UnicodeTable(page);
+std::u32string DecodeSingleByte(std::string_view bytes, const std::array<char32_t, 256>& table) {
     std::u32string out;
     out.reserve(bytes.size());
     for (char b : bytes) {
-        const auto number = static_cast<unsigned char>(b);
-        const char32_t c = table[number];
-        out.push_back(c != kNoChar ? c : undefined_as_c1 ? number : kReplacement);
+        const char32_t c = table[static_cast<unsigned char>(b)];
+        out.push_back(c == kNoChar ? kReplacement : c);
     }
     return out;
 }
@@ -120,12 +119,12 @@ std::u32string DecodeSingleByte(std::string_view bytes, CodePage page, bool unde
 }  // namespace
 
 std::u32string DecodeAsBrowsers(std::string_view bytes, CodePage page) {
-    if (IsSingleByte(page)) return DecodeSingleByte(bytes, page, true);
+    if (IsSingleByte(page)) return DecodeSingleByte(bytes, WithC1Controls(UnicodeTable(page)));
     return DecodeLossy(bytes, page);
 }
 
 std::u32string DecodeLossy(std::string_view bytes, CodePage page) {
-    if (IsSingleByte(page)) return DecodeSingleByte(bytes, page, false);
+    if (IsSingleByte(page)) return DecodeSingleByte(bytes, UnicodeTable(page));
     std::u32string out;
     switch (page) {
         case CodePage::Utf16le:

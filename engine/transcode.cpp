@@ -6,6 +6,7 @@
 
 #include "engine/approximations.h"
 #include "engine/byte_converters.h"
+#include "engine/c1_controls.h"
 #include "engine/codepage_tables.h"
 #include "engine/reverse_table.h"
 #include "engine/single_to_utf8_vector.h"
@@ -116,9 +117,7 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
     if (IsSingleByte(options.from)) {
         source_table_ = &UnicodeTable(options.from);
         if (options.undefined_as_c1) {
-            c1_table_ = *source_table_;
-            for (unsigned b = 0; b < 256; ++b)
-                if (c1_table_[b] == kNoChar) c1_table_[b] = b;
+            c1_table_ = WithC1Controls(*source_table_);
             source_table_ = &c1_table_;
         }
     }
