@@ -41,7 +41,8 @@ enum class Id {
     Desktop,
     Detect,
     Repair,
-    Quiet
+    Quiet,
+    Omit
 };
 enum class Argument { None, Required, Optional };
 
@@ -53,9 +54,12 @@ struct KnownOption {
     std::string_view value_kind;
 };
 
-constexpr std::array<KnownOption, 15> kOptions = {{
+// iconv's spellings stand beside our own: --from-code, --to-code, -c, -s (--silent).
+constexpr std::array<KnownOption, 19> kOptions = {{
     {Id::From, 'f', "from", Argument::Required, "a code page name"},
+    {Id::From, 0, "from-code", Argument::Required, "a code page name"},
     {Id::To, 't', "to", Argument::Required, "a code page name"},
+    {Id::To, 0, "to-code", Argument::Required, "a code page name"},
     {Id::Output, 'o', "output", Argument::Required, "a file name"},
     {Id::List, 'l', "list", Argument::None, ""},
     {Id::Help, 'h', "help", Argument::None, ""},
@@ -69,6 +73,8 @@ constexpr std::array<KnownOption, 15> kOptions = {{
     {Id::Detect, 0, "detect", Argument::None, ""},
     {Id::Repair, 0, "repair", Argument::None, ""},
     {Id::Quiet, 'q', "quiet", Argument::None, ""},
+    {Id::Quiet, 's', "silent", Argument::None, ""},
+    {Id::Omit, 'c', "omit", Argument::None, ""},
 }};
 
 // The name -f takes for "detect the code page of each input".
@@ -82,11 +88,36 @@ std::string Spelling(const KnownOption& known) {
     return text;
 }
 
+// iconv's suffixes of a code page's name, "koi8-r//TRANSLIT//IGNORE" (or "//TRANSLIT,IGNORE"):
+// taken off `name`, and set in `translit` and `ignore`.  An error names a suffix not known.
+std::optional<std::string> TakeSuffixes(std::string& name, bool& translit, bool& ignore) {
+    const std::size_t start = name.find("//");
+    if (start == std::string::npos) return std::nullopt;
+    const std::string whole = name;
+    std::string_view rest = std::string_view(whole).substr(start + 2);
+    name.resize(start);
+    while (!rest.empty()) {
+        const std::size_t end = std::min(rest.find('/'), rest.find(','));
+        const std::string_view word = rest.substr(0, end);
+        if (EqualsIgnoringCase(word, "translit")) {
+            translit = true;
+        } else if (EqualsIgnoringCase(word, "ignore")) {
+            ignore = true;
+        } else if (!word.empty()) {
+            return "unknown suffix '//" + std::string(word) + "' in '" + whole +
+                   "'; they are //TRANSLIT and //IGNORE";
+        }
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    }
+    return std::nullopt;
+}
+
 struct Parser {
     std::optional<std::string> from, to, output, line_ends;
     Options options;
     bool help = false, version = false, list = false, desktop = false;
     bool detect = false, repair = false;
+    bool omit = false;  // -c or -t NAME//IGNORE: what has no place is dropped
 
     // Takes one option with its value; returns an error message or nothing.
     std::optional<std::string> Take(const KnownOption& known, std::optional<std::string> value) {
@@ -99,10 +130,24 @@ struct Parser {
             return std::nullopt;
         };
         switch (known.id) {
-            case Id::From:
+            case Id::From: {
+                bool translit = false, ignore = false;
+                if (auto error = TakeSuffixes(*value, translit, ignore)) return error;
+                if (translit || ignore)
+                    return std::string(
+                        "//TRANSLIT and //IGNORE are for the target: -t NAME//TRANSLIT");
                 return once(from);
-            case Id::To:
+            }
+            case Id::To: {
+                bool translit = false, ignore = false;
+                if (auto error = TakeSuffixes(*value, translit, ignore)) return error;
+                options.approx = options.approx || translit;
+                omit = omit || ignore;
                 return once(to);
+            }
+            case Id::Omit:
+                omit = true;
+                break;
             case Id::Output:
                 return once(output);
             case Id::LineEnds:
@@ -130,7 +175,6 @@ struct Parser {
                 break;
             case Id::Replace:
                 options.replace = value.value_or("?");
-                if (options.replace->empty()) return std::string("--replace needs a text after =");
                 break;
             case Id::Bom:
                 options.bom = true;
@@ -207,6 +251,7 @@ std::optional<std::string> Validate(Parser& p) {
             {o.letters_only, "--letters-only"},
             {o.approx, "--approx"},
             {o.replace.has_value(), "--replace"},
+            {p.omit, "-c"},
             {o.bom, "--bom"},
         };
         for (const auto& [given, name] : converting)
@@ -215,6 +260,12 @@ std::optional<std::string> Validate(Parser& p) {
                        " does not apply";
         o.action = Action::Detect;
         return std::nullopt;
+    }
+    // -c is --replace with no text.
+    if (p.omit) {
+        if (o.replace.has_value() && !o.replace->empty())
+            return "-c drops what --replace=" + *o.replace + " replaces: give one of them";
+        o.replace = std::string();
     }
     if (p.repair) {
         if (p.desktop || o.letters_only ||
@@ -255,7 +306,7 @@ std::optional<std::string> Validate(Parser& p) {
         if (o.letters_only || o.line_ends == LineEndMode::Desktop)
             return (o.letters_only ? what : std::string("--line-ends=desktop")) +
                    " needs the source code page: -f auto does not apply";
-        if (o.latin && (o.replace.has_value() || o.bom))
+        if (o.latin && ((o.replace.has_value() && !o.replace->empty()) || o.bom))
             return std::string(
                 "-t latin writes in the source's code page: with -f auto, --replace and --bom "
                 "do not apply");
@@ -269,7 +320,7 @@ std::optional<std::string> Validate(Parser& p) {
                    " moves letters between koi8-r, windows-1251 and cp866 (or into latin) only";
         if (!o.latin && o.from == o.to) return what + " needs two different code pages";
         if (o.approx || o.replace || o.bom)
-            return what + " moves only the letters: --approx, --replace and --bom do not apply";
+            return what + " moves only the letters: --approx, --replace, -c and --bom do not apply";
     }
     if (o.line_ends == LineEndMode::Desktop &&
         (o.from == CodePage::Utf16le || o.from == CodePage::Utf16be || o.from == CodePage::Utf16))
@@ -312,26 +363,27 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         }
         std::optional<std::string> error;
         if (arg[1] == '-') {
-            // --name, --name=value, or an unambiguous prefix of a name.
+            // --name, --name=value, or an unambiguous prefix of a name (two names of one
+            // option, "--fr" of --from and --from-code, are no ambiguity, as in getopt_long).
             const std::size_t eq = arg.find('=');
             const std::string_view name = std::string_view(arg).substr(
                 2, eq == std::string::npos ? std::string::npos : eq - 2);
             const KnownOption* match = nullptr;
-            int matches = 0;
+            bool ambiguous = false;
             for (const KnownOption& known : kOptions) {
                 if (known.long_name == name) {
                     match = &known;
-                    matches = 1;
+                    ambiguous = false;
                     break;
                 }
                 if (!name.empty() && known.long_name.starts_with(name)) {
-                    match = &known;
-                    ++matches;
+                    ambiguous = ambiguous || (match != nullptr && match->id != known.id);
+                    if (match == nullptr) match = &known;
                 }
             }
             const std::string shown = arg.substr(0, eq);
-            if (matches == 0) return UsageError{"unknown option '" + shown + "'"};
-            if (matches > 1) return UsageError{"option '" + shown + "' is ambiguous"};
+            if (match == nullptr) return UsageError{"unknown option '" + shown + "'"};
+            if (ambiguous) return UsageError{"option '" + shown + "' is ambiguous"};
             std::optional<std::string> value;
             if (eq != std::string::npos) {
                 if (match->argument == Argument::None)
@@ -455,11 +507,13 @@ std::string HelpText() {
            "target, line ends as they are.\n"
            "\n"
            "  -f, --from FROM        the code page of the input; auto: detect it for each input\n"
+           "                         (also --from-code)\n"
            "  -t, --to TO            the code page of the output, or latin (the Russian letters\n"
            "                         in Latin, every other character as in the input), or a\n"
            "                         published standard's Latin in UTF-8: latin-icao,\n"
            "                         latin-iso9, latin-gost-b, latin-bgn (-f latin-iso9 reads\n"
-           "                         ISO 9 back into Cyrillic)\n"
+           "                         ISO 9 back into Cyrillic); also --to-code, and as in\n"
+           "                         iconv TO//TRANSLIT is --approx, TO//IGNORE is -c\n"
            "  -o, --output OUTPUT    write to OUTPUT, replacing it only when the whole run\n"
            "                         succeeded (default: standard output)\n"
            "      --approx           write a character the target lacks as the nearest one it\n"
@@ -467,6 +521,8 @@ std::string HelpText() {
            "?\n"
            "      --replace[=TEXT]   write TEXT (default ?) for a character the target lacks,\n"
            "                         and U+FFFD (or TEXT) for input that is not valid\n"
+           "  -c, --omit             drop a character the target lacks and input that is not\n"
+           "                         valid (--replace=, with no text)\n"
            "      --bom              start a UTF-8 or UTF-16 output with a byte-order mark\n"
            "      --line-ends=MODE   keep (default), lf, crlf or cr: every line of the output\n"
            "                         ends so (CR LF, a lone CR and a lone LF each end a line);\n"
@@ -480,7 +536,8 @@ std::string HelpText() {
            "      --repair           undo the wrong decodings of garbled text (\"РџСЂРёРІРµС‚\")\n"
            "                         line by line and write it in TO (default utf-8); the\n"
            "                         input is read in FROM, detected where -f is not given\n"
-           "  -q, --quiet            say nothing of what was detected or repaired\n"
+           "  -q, --quiet            say nothing of what was detected or repaired (also -s,\n"
+           "                         --silent)\n"
            "  -l, --list             print the code pages and their aliases, one a line, and\n"
            "                         the schemes with the standards they follow\n"
            "  -h, --help             print this help\n"

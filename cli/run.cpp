@@ -247,6 +247,7 @@ class Recoder {
             t.from = page;
             t.to = CodePage::Utf8;
             t.replace_invalid = options_.replace.has_value();
+            if (options_.replace.has_value()) t.replacement = DecodeText(*options_.replace);
             t.undefined_as_c1 = true;  // garbled text often went through a browser
             repair_.emplace(*transcoder_);
             repair_reader_.emplace(t, *repair_);
@@ -363,6 +364,8 @@ class Recoder {
         TranscodeStats s = retired_;
         if (transcoder_) Add(s, transcoder_->stats());
         if (!s.first) return;
+        // -c (--replace=, with no text) writes nothing in their place.
+        const bool dropped = options_.replace.has_value() && options_.replace->empty();
         std::string text;
         const auto add = [&](std::uint64_t n, const std::string& what) {
             if (n == 0) return;
@@ -370,8 +373,9 @@ class Recoder {
             text += what;
         };
         add(s.approximated, Plural(s.approximated, "character", "characters") + " approximated");
-        add(s.replaced, Plural(s.replaced, "character", "characters") + " replaced");
-        add(s.invalid, Plural(s.invalid, "invalid sequence", "invalid sequences") + " replaced");
+        const char* done = dropped ? " dropped" : " replaced";
+        add(s.replaced, Plural(s.replaced, "character", "characters") + done);
+        add(s.invalid, Plural(s.invalid, "invalid sequence", "invalid sequences") + done);
         const Incident& first = *s.first;
         text += "; the first: ";
         if (first.kind == Incident::Kind::Unmappable) {

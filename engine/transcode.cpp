@@ -474,7 +474,9 @@ void Transcoder::Invalid(Incident incident) {
         FinishEncoder();
         throw TranscodeError(std::move(incident), source_name_);
     }
-    if (!EncodeText(U"\uFFFD") && !EncodeText(options_.replacement)) EncodeText(U"?");
+    if (!options_.replacement.empty() && !EncodeText(U"\uFFFD") &&
+        !EncodeText(options_.replacement))
+        EncodeText(U"?");
     ++stats_.invalid;
     Record(std::move(incident));
 }

@@ -42,13 +42,14 @@ struct TranscodeOptions {
     // The target is `latin`: the 66 letters in Latin, every other character in `from`.
     bool latin = false;
     OnUnmappable unmappable = OnUnmappable::Stop;
-    // Invalid input becomes U+FFFD where the target has it, else the replacement; without
-    // this, it stops the run.
+    // Invalid input becomes U+FFFD where the target has it, else the replacement (with an empty
+    // replacement, nothing: iconv -c drops it); without this, it stops the run.
     bool replace_invalid = false;
     // A byte the source page leaves undefined (windows-1251's 98) reads as the C1 control of its
     // number, as browsers read it, instead of being invalid input.
     bool undefined_as_c1 = false;
-    std::u32string replacement = U"?";  // must have a place in the target
+    // Must have a place in the target; empty: what has none is dropped.
+    std::u32string replacement = U"?";
     // A byte-order mark at the start of the output (UTF-16 always has one).
     bool bom = false;
     LineEnds line_ends = LineEnds::Keep;

@@ -2,14 +2,15 @@
 //
 // Input: [from] [to] [flags] [chunk] body...
 //   from, to  code pages (index into kAllCodePages, modulo their number)
-//   flags     bit 0: --replace (unmappable and invalid); bit 1: --approx
+//   flags     bit 0: --replace (unmappable and invalid); bit 1: --approx; bit 2: with bit 0,
+//             an empty replacement (-c: both dropped)
 //   chunk     the largest read of the source (an index into kChunkSizes)
 //
 // Checks: with the policy Stop, our output equals iconv's where iconv accepts the input, and
 // where it refuses, we stop at the same byte offset; with --replace, the output equals
-// iconv's with the same replacement (sources whose invalid input iconv splits the same way:
-// single-byte pages, UTF-16, and valid UTF-8); a single-byte page to UTF-8 and back is the
-// identity on its defined bytes.
+// iconv's with the same replacement, or with what -c drops dropped (sources whose invalid input
+// iconv splits the same way: single-byte pages, UTF-16, and valid UTF-8); a single-byte page to
+// UTF-8 and back is the identity on its defined bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -88,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const CodePage to = kAllCodePages[data[1] % kAllCodePages.size()];
     const bool replace = (data[2] & 1) != 0;
     const bool approx = (data[2] & 2) != 0;
+    const bool drop = (data[2] & 4) != 0;
     const std::size_t chunk = kChunkSizes[data[3] % 8];
     const std::string_view body(reinterpret_cast<const char*>(data) + 4, size - 4);
     const char* ifrom = testing::IconvName(from);
@@ -99,6 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (replace) {
         options.unmappable = OnUnmappable::Replace;
         options.replace_invalid = true;
+        if (drop) options.replacement.clear();
     }
     if (approx) options.unmappable = OnUnmappable::Approximate;
     const Run run = Transcode(body, options, chunk);
@@ -131,7 +134,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (run.stopped) Fail("stopped with --replace", from, to);
         const bool comparable = from != CodePage::Utf8 || testing::Iconv(rest, ifrom, "UTF-16LE");
         if (comparable) {
-            const std::optional<std::string> want = testing::IconvReplacing(rest, ifrom, ito, "?");
+            const std::optional<std::string> want =
+                testing::IconvReplacing(rest, ifrom, ito, drop ? "" : "?");
             const bool mark_only = to == CodePage::Utf16 && want && want->empty();
             if (want && !mark_only && run.output != *want)
                 Fail("replaced output differs from iconv", from, to);

@@ -121,6 +121,84 @@ TEST(ParseArguments, ConversionOptions) {
     EXPECT_EQ(Parsed({"-f", "utf8", "-t", "utf-16", "--replace=\u2014"}).replace, "\u2014");
 }
 
+// What an iconv user types means here what it means to iconv.
+TEST(ParseArguments, IconvSpellings) {
+    const struct {
+        Args args;
+        CodePage from, to;
+        bool approx;
+        std::optional<std::string> replace;
+        bool quiet;
+    } cases[] = {
+        {{"--from-code=CP1251", "--to-code", "KOI8-R"},
+         CodePage::Win1251,
+         CodePage::Koi8r,
+         false,
+         std::nullopt,
+         false},
+        {{"--fr", "koi", "--to-c=utf8"},
+         CodePage::Koi8r,
+         CodePage::Utf8,
+         false,
+         std::nullopt,
+         false},
+        {{"-c", "-f", "utf-8", "-t", "cp866"}, CodePage::Utf8, CodePage::Cp866, false, "", false},
+        {{"-f", "utf-8", "-t", "koi8-r//TRANSLIT"},
+         CodePage::Utf8,
+         CodePage::Koi8r,
+         true,
+         std::nullopt,
+         false},
+        {{"-f", "utf-8", "-t", "koi8-r//ignore"},
+         CodePage::Utf8,
+         CodePage::Koi8r,
+         false,
+         "",
+         false},
+        {{"-f", "utf-8", "-t", "CP866//TRANSLIT//IGNORE"},
+         CodePage::Utf8,
+         CodePage::Cp866,
+         true,
+         "",
+         false},
+        {{"-f", "utf-8", "-t", "cp866//TRANSLIT,IGNORE", "-c"},
+         CodePage::Utf8,
+         CodePage::Cp866,
+         true,
+         "",
+         false},
+        {{"-f", "UTF-8//", "-t", "cp866//"},
+         CodePage::Utf8,
+         CodePage::Cp866,
+         false,
+         std::nullopt,
+         false},
+        {{"-sf", "koi", "-t", "win"},
+         CodePage::Koi8r,
+         CodePage::Win1251,
+         false,
+         std::nullopt,
+         true},
+        {{"--silent", "-f", "koi", "-t", "win", "--replace="},
+         CodePage::Koi8r,
+         CodePage::Win1251,
+         false,
+         "",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const Options o = Parsed(c.args);
+        EXPECT_EQ(o.from, c.from);
+        EXPECT_EQ(o.to, c.to);
+        EXPECT_EQ(o.approx, c.approx);
+        EXPECT_EQ(o.replace, c.replace);
+        EXPECT_EQ(o.quiet, c.quiet);
+    }
+    EXPECT_TRUE(Parsed({"-f", "win", "-t", "latin//TRANSLIT"}).latin);
+    EXPECT_EQ(Parsed({"-f", "auto", "-t", "latin", "-c"}).replace, "");
+}
+
 TEST(ParseArguments, HelpVersionAndListNeedNoConversion) {
     const struct {
         Args args;
@@ -177,7 +255,12 @@ TEST(ParseArguments, UsageErrorsSayWhatIsWrong) {
         {{"-f", "utf-8", "-t", "koi8-r", "--bom"}, "--bom: koi8-r has no byte-order mark"},
         {{"-f", "utf-8", "-t", "koi8-r", "--replace=\xC3"}, "not valid UTF-8"},
         {{"-f", "utf-8", "-t", "koi8-r", "--replace=\u2014"}, "has no place in koi8-r"},
-        {{"-f", "utf-8", "-t", "koi8-r", "--replace="}, "--replace needs a text"},
+        {{"-f", "utf-8", "-t", "koi8-r", "-c", "--replace=x"}, "give one of them"},
+        {{"-f", "utf-8", "-t", "koi8-r//TRANSLATE"}, "unknown suffix '//TRANSLATE'"},
+        {{"-f", "utf-8//IGNORE", "-t", "koi8-r"}, "are for the target"},
+        {{"-f", "utf-8", "-t", "koi8-r", "--from-code=koi8-r"}, "is given twice"},
+        {{"--detect", "-c"}, "-c does not apply"},
+        {{"-f", "koi", "-t", "win", "--desktop", "-c"}, "do not apply"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

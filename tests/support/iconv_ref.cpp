@@ -116,12 +116,13 @@ std::optional<std::string> IconvReplacing(std::string_view input, const char* fr
     int err = 0;
     while (!Step(decode.get(), input, chars, err)) {
         // EILSEQ: a bad sequence here; EINVAL: a sequence cut by the end of the input.  Both
-        // stand for one replacement; skip one byte (a UTF-16 unit for UTF-16 input).
+        // stand for one replacement (none where it is empty, as iconv -c drops them); skip one
+        // byte (a UTF-16 unit for UTF-16 input).
         const std::string_view name(from);
         std::size_t skip = 1;
         if (name.starts_with("UTF-16")) skip = std::min<std::size_t>(2, input.size());
         if (err == EINVAL) skip = input.size();
-        chars.append("\xFD\xFF\0\0", 4);
+        if (!replacement.empty()) chars.append("\xFD\xFF\0\0", 4);
         input.remove_prefix(skip);
         if (input.empty()) break;
     }

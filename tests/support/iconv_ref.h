@@ -22,8 +22,9 @@ std::optional<std::size_t> IconvRefusal(std::string_view input, const char* from
 
 // Converts `input` as perekod's replace policy does, with iconv doing the work: a character
 // the target lacks becomes `replacement`; input that is invalid (or a byte the source page
-// leaves undefined) becomes U+FFFD where the target has it, else `replacement`.
-// `replacement` is written as ASCII in the target.
+// leaves undefined) becomes U+FFFD where the target has it, else `replacement`; with an empty
+// `replacement` both are dropped, as iconv -c drops them.  `replacement` is written as ASCII
+// in the target.
 std::optional<std::string> IconvReplacing(std::string_view input, const char* from, const char* to,
                                           std::string_view replacement);
 

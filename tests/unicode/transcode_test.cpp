@@ -53,20 +53,26 @@ TEST(Transcode, EveryByteOfEveryPageToUnicodeAndBackAgreesWithIconv) {
     }
 }
 
+// With "?", and with nothing (-c drops what has no place and the undefined bytes).
 TEST(Transcode, EveryPairOnAllBytesAgreesWithIconvReplacing) {
     for (CodePage from : SingleBytePages()) {
         std::string bytes;
         for (unsigned b = 0; b < 256; ++b) bytes += static_cast<char>(b);  // undefined ones too
         for (CodePage to : kAllCodePages) {
-            SCOPED_TRACE(std::string(CanonicalName(from)) + " -> " +
-                         std::string(CanonicalName(to)));
-            const std::optional<std::string> want =
-                testing::IconvReplacing(bytes, IconvName(from), IconvName(to), "?");
-            ASSERT_TRUE(want.has_value());
-            for (std::size_t chunk : {std::size_t{7}, SIZE_MAX}) {
-                const testing::Transcoded got = Transcode(bytes, Replacing(from, to), chunk);
-                EXPECT_EQ(got.error, std::nullopt);
-                EXPECT_EQ(got.output, *want);
+            for (const char* replacement : {"?", ""}) {
+                SCOPED_TRACE(std::string(CanonicalName(from)) + " -> " +
+                             std::string(CanonicalName(to)) + ", replaced by \"" + replacement +
+                             "\"");
+                const std::optional<std::string> want =
+                    testing::IconvReplacing(bytes, IconvName(from), IconvName(to), replacement);
+                ASSERT_TRUE(want.has_value());
+                TranscodeOptions options = Replacing(from, to);
+                options.replacement = *replacement == 0 ? U"" : U"?";
+                for (std::size_t chunk : {std::size_t{7}, SIZE_MAX}) {
+                    const testing::Transcoded got = Transcode(bytes, options, chunk);
+                    EXPECT_EQ(got.error, std::nullopt);
+                    EXPECT_EQ(got.output, *want);
+                }
             }
         }
     }
@@ -132,6 +138,10 @@ TEST(Transcode, LongMixedRunsAgreeWithIconv) {
             const std::optional<std::string> want =
                 testing::IconvReplacing(utf8, "UTF-8", IconvName(to), "?");
             EXPECT_EQ(Transcode(utf8, Replacing(CodePage::Utf8, to), 4096 + 7).output, want);
+            TranscodeOptions dropping = Replacing(CodePage::Utf8, to);
+            dropping.replacement.clear();
+            EXPECT_EQ(Transcode(utf8, dropping, 4096 + 7).output,
+                      testing::IconvReplacing(utf8, "UTF-8", IconvName(to), ""));
             // And back from the page to UTF-8.
             EXPECT_EQ(Transcode(*want, Pair(to, CodePage::Utf8)).output,
                       testing::Iconv(*want, IconvName(to), "UTF-8"));
