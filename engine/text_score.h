@@ -53,8 +53,10 @@ enum class CharClass : std::uint8_t {
     Nul,               // U+0000
     Other,             // any other script or symbol
     Invalid,           // a byte the page leaves undefined, broken UTF-8 or UTF-16
+    Placeholder,       // ¤, the sign that stands for a currency not named, which text all but
+                       // never holds and pages put where others have a letter
 };
-inline constexpr int kCharClasses = 32;
+inline constexpr int kCharClasses = 33;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -157,6 +159,7 @@ constexpr Symbol Classify(char32_t c) {
     if (c == 0x2013 || c == 0x2014 || c == 0x2026) return ClassSymbol(CharClass::Dash);
     if (c == 0x2116) return ClassSymbol(CharClass::Mark);
     if (c == 0xA0) return ClassSymbol(CharClass::NoBreakSpace);
+    if (c == 0xA4) return ClassSymbol(CharClass::Placeholder);
     if (c <= 0xBF || c == 0xD7 || c == 0xF7) return ClassSymbol(CharClass::Sign);
     if (c <= 0x24F) return ClassSymbol(CharClass::LatinLetter);
     if (c >= 0x2000 && c <= 0x218F) return ClassSymbol(CharClass::Sign);
@@ -231,8 +234,7 @@ class TextScorer {
                 // A dash, a closing quote or a sign does not touch the next word.
                 if (TouchesNoWord(previous_)) score_ += kDetachedCost;
                 // Least of all a sign between two letters ("им¤службы" for "имяслужбы").
-                if (previous_ == ClassSymbol(CharClass::Sign) && IsWordChar(before_previous_))
-                    score_ += kDetachedCost;
+                if (IsSign(previous_) && IsWordChar(before_previous_)) score_ += kDetachedCost;
                 // A dash flush before a word is more often the word's first letter in another
                 // page ("—работал" for "Сработал"); so is a ‘ or a “, since Russian quotes its
                 // words with « » and „ “ ("‘копировать" for "Скопировать", "“чтите" for
@@ -289,8 +291,8 @@ class TextScorer {
             }
             // Nor does a sign or box drawing touch the word before it, nor № (which stands before
             // its number); a letter of another alphabet neither ("ї·" is "ПЗ" in another page).
-            const bool stands_apart = s == ClassSymbol(CharClass::Sign) || IsGraphic(s) ||
-                                      s == ClassSymbol(CharClass::Mark);
+            const bool stands_apart =
+                IsSign(s) || IsGraphic(s) || s == ClassSymbol(CharClass::Mark);
             if (length_ != 0) {
                 EndWord();
                 if (OtherAlphabet(s)) score_ += kMixedScriptCost;
@@ -491,6 +493,7 @@ class TextScorer {
         -14 * kNat,  // Nul
         -9 * kNat,   // Other
         -14 * kNat,  // Invalid
+        -14 * kNat,  // Placeholder
     });
     static_assert(kClassCost.size() == kCharClasses);
 
@@ -501,8 +504,7 @@ class TextScorer {
 
     static constexpr bool TouchesNoWord(Symbol s) {
         return s == ClassSymbol(CharClass::Dash) || s == ClassSymbol(CharClass::Closer) ||
-               s == ClassSymbol(CharClass::Apostrophe) || s == ClassSymbol(CharClass::Sign) ||
-               IsGraphic(s);
+               s == ClassSymbol(CharClass::Apostrophe) || IsSign(s) || IsGraphic(s);
     }
     static constexpr bool IsGraphic(Symbol s) {
         return JoinsBox(s) || s == ClassSymbol(CharClass::Math);
@@ -566,7 +568,10 @@ class TextScorer {
 
     static constexpr bool IsTypography(Symbol s) {
         return (s >= ClassSymbol(CharClass::Opener) && s <= ClassSymbol(CharClass::Mark)) ||
-               s == ClassSymbol(CharClass::Sign);
+               IsSign(s);
+    }
+    static constexpr bool IsSign(Symbol s) {
+        return s == ClassSymbol(CharClass::Sign) || s == ClassSymbol(CharClass::Placeholder);
     }
     // A letter that, touching a Russian one, makes a word of two alphabets.  Ukrainian and
     // Belarusian letters share their words with the Russian ones.

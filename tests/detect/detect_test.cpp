@@ -150,8 +150,11 @@ TEST(Detect, PagesThatDifferOnPunctuationAndAFewLetters) {
         {"Дождитесь окончания загрузки", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Тип файла", "MAC-CYRILLIC", CodePage::MacCyrillic},
         {"Ещё одна попытка подключения", "MAC-CYRILLIC", CodePage::MacCyrillic},
-        // windows-1251 я is ¤ in mac-cyrillic, a sign that stands between no two letters.
+        // windows-1251 я is ¤ in mac-cyrillic, a sign that stands between no two letters; nor
+        // does text hold it after a word ("мучительна" is a word, "мучительна¤" none).
         {"имязаписи", "CP1251", CodePage::Win1251},
+        {"мучительная", "CP1251", CodePage::Win1251},
+        {"удивительная", "CP1251", CodePage::Win1251},
         // windows-1251 » is ї in mac-cyrillic, which Ukrainian writes after no consonant.
         {"архив» и", "CP1251", CodePage::Win1251},
         // A piece cut from a text may start inside a quotation: its first quote closes one ("о
