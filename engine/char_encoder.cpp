@@ -155,6 +155,7 @@ std::unique_ptr<CharEncoder> MakePageEncoder(CodePage page) {
         case CodePage::Koi8u:
         case CodePage::Iso8859_5:
         case CodePage::MacCyrillic:
+        case CodePage::Ascii:
             break;
     }
     return std::make_unique<SingleByteEncoder>(page);

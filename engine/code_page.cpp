@@ -13,6 +13,9 @@ constexpr std::string_view kIso8859_5[] = {"iso-8859-5", "iso8859-5", "iso88595"
                                            "iso_8859-5", "cyrillic",  "csisolatincyrillic"};
 constexpr std::string_view kMacCyrillic[] = {"mac-cyrillic", "maccyrillic", "x-mac-cyrillic",
                                              "cp10007"};
+// glibc's names and the IANA aliases iconv users write.
+constexpr std::string_view kAscii[] = {"ascii",     "us-ascii", "ansi_x3.4-1968",
+                                       "iso646-us", "csascii",  "646"};
 constexpr std::string_view kUtf8[] = {"utf-8", "utf8"};
 constexpr std::string_view kUtf16le[] = {"utf-16le", "utf16le"};
 constexpr std::string_view kUtf16be[] = {"utf-16be", "utf16be"};
@@ -32,6 +35,8 @@ constexpr std::span<const std::string_view> NamesTable(CodePage page) {
             return kIso8859_5;
         case CodePage::MacCyrillic:
             return kMacCyrillic;
+        case CodePage::Ascii:
+            return kAscii;
         case CodePage::Utf8:
             return kUtf8;
         case CodePage::Utf16le:

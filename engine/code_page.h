@@ -19,6 +19,9 @@ enum class CodePage : std::uint8_t {
     Koi8u,
     Iso8859_5,
     MacCyrillic,
+    // ASCII: the bytes below 0x80; each above is invalid input and no character above U+007F
+    // has a place (what iconv calls ASCII, and what --detect names a text without them).
+    Ascii,
     // Unicode.
     Utf8,
     Utf16le,
@@ -26,10 +29,10 @@ enum class CodePage : std::uint8_t {
     Utf16,  // input: the byte-order mark decides, little-endian without one; output: LE + BOM
 };
 
-inline constexpr std::array<CodePage, 10> kAllCodePages = {
+inline constexpr std::array<CodePage, 11> kAllCodePages = {
     CodePage::Win1251,   CodePage::Koi8r,       CodePage::Cp866, CodePage::Koi8u,
-    CodePage::Iso8859_5, CodePage::MacCyrillic, CodePage::Utf8,  CodePage::Utf16le,
-    CodePage::Utf16be,   CodePage::Utf16,
+    CodePage::Iso8859_5, CodePage::MacCyrillic, CodePage::Ascii, CodePage::Utf8,
+    CodePage::Utf16le,   CodePage::Utf16be,     CodePage::Utf16,
 };
 
 // One byte a character, all 256 of them mapped to Unicode.
@@ -41,6 +44,7 @@ constexpr bool IsSingleByte(CodePage page) {
         case CodePage::Koi8u:
         case CodePage::Iso8859_5:
         case CodePage::MacCyrillic:
+        case CodePage::Ascii:
             return true;
         case CodePage::Utf8:
         case CodePage::Utf16le:
@@ -61,6 +65,7 @@ constexpr bool HasLetterTable(CodePage page) {
         case CodePage::Koi8u:
         case CodePage::Iso8859_5:
         case CodePage::MacCyrillic:
+        case CodePage::Ascii:
         case CodePage::Utf8:
         case CodePage::Utf16le:
         case CodePage::Utf16be:

@@ -229,6 +229,42 @@ inline constexpr std::array<char32_t, 256> kMacCyrillic = {
     0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // F0
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x00A4,  // F8
 };
+
+// ascii (glibc ANSI_X3.4-1968)
+inline constexpr std::array<char32_t, 256> kAscii = {
+    0x0000, 0x0001, 0x0002, 0x0003, 0x0004, 0x0005, 0x0006, 0x0007,  // 00
+    0x0008, 0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x000E, 0x000F,  // 08
+    0x0010, 0x0011, 0x0012, 0x0013, 0x0014, 0x0015, 0x0016, 0x0017,  // 10
+    0x0018, 0x0019, 0x001A, 0x001B, 0x001C, 0x001D, 0x001E, 0x001F,  // 18
+    0x0020, 0x0021, 0x0022, 0x0023, 0x0024, 0x0025, 0x0026, 0x0027,  // 20
+    0x0028, 0x0029, 0x002A, 0x002B, 0x002C, 0x002D, 0x002E, 0x002F,  // 28
+    0x0030, 0x0031, 0x0032, 0x0033, 0x0034, 0x0035, 0x0036, 0x0037,  // 30
+    0x0038, 0x0039, 0x003A, 0x003B, 0x003C, 0x003D, 0x003E, 0x003F,  // 38
+    0x0040, 0x0041, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047,  // 40
+    0x0048, 0x0049, 0x004A, 0x004B, 0x004C, 0x004D, 0x004E, 0x004F,  // 48
+    0x0050, 0x0051, 0x0052, 0x0053, 0x0054, 0x0055, 0x0056, 0x0057,  // 50
+    0x0058, 0x0059, 0x005A, 0x005B, 0x005C, 0x005D, 0x005E, 0x005F,  // 58
+    0x0060, 0x0061, 0x0062, 0x0063, 0x0064, 0x0065, 0x0066, 0x0067,  // 60
+    0x0068, 0x0069, 0x006A, 0x006B, 0x006C, 0x006D, 0x006E, 0x006F,  // 68
+    0x0070, 0x0071, 0x0072, 0x0073, 0x0074, 0x0075, 0x0076, 0x0077,  // 70
+    0x0078, 0x0079, 0x007A, 0x007B, 0x007C, 0x007D, 0x007E, 0x007F,  // 78
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // 80
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // 88
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // 90
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // 98
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // A0
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // A8
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // B0
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // B8
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // C0
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // C8
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // D0
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // D8
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // E0
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // E8
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // F0
+    kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar, kNoChar,  // F8
+};
 // clang-format on
 
 }  // namespace codepage_tables
@@ -248,6 +284,8 @@ constexpr const std::array<char32_t, 256>& UnicodeTable(CodePage page) {
             return codepage_tables::kIso8859_5;
         case CodePage::MacCyrillic:
             return codepage_tables::kMacCyrillic;
+        case CodePage::Ascii:
+            return codepage_tables::kAscii;
         case CodePage::Utf8:
         case CodePage::Utf16le:
         case CodePage::Utf16be:

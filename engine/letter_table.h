@@ -31,6 +31,7 @@ struct LetterRow {
             case CodePage::Koi8u:
             case CodePage::Iso8859_5:
             case CodePage::MacCyrillic:
+            case CodePage::Ascii:
             case CodePage::Utf8:
             case CodePage::Utf16le:
             case CodePage::Utf16be:

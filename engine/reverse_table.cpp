@@ -9,6 +9,7 @@ constexpr ReverseTable kCp866(codepage_tables::kCp866);
 constexpr ReverseTable kKoi8u(codepage_tables::kKoi8u);
 constexpr ReverseTable kIso8859_5(codepage_tables::kIso8859_5);
 constexpr ReverseTable kMacCyrillic(codepage_tables::kMacCyrillic);
+constexpr ReverseTable kAscii(codepage_tables::kAscii);
 
 }  // namespace
 
@@ -26,6 +27,8 @@ const ReverseTable& ReverseTableOf(CodePage page) {
             return kIso8859_5;
         case CodePage::MacCyrillic:
             return kMacCyrillic;
+        case CodePage::Ascii:
+            return kAscii;
         case CodePage::Utf8:
         case CodePage::Utf16le:
         case CodePage::Utf16be:

@@ -39,6 +39,7 @@ TEST(CodePageNames, EveryNameAndAliasInAnyCase) {
         {"cyrillic", CodePage::Iso8859_5},   {"x-mac-cyrillic", CodePage::MacCyrillic},
         {"CP10007", CodePage::MacCyrillic},  {"UTF8", CodePage::Utf8},
         {"unicode", CodePage::Utf16},        {"utf-16BE", CodePage::Utf16be},
+        {"US-ASCII", CodePage::Ascii},       {"ANSI_X3.4-1968", CodePage::Ascii},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +270,7 @@ TEST(ParseArguments, UsageErrorsSayWhatIsWrong) {
 }
 
 TEST(ParseArguments, AnUnknownNameListsEveryNameAndAlias) {
-    const std::string names = UsageMessage({"-f", "ascii", "-t", "koi"});
+    const std::string names = UsageMessage({"-f", "big5", "-t", "koi"});
     for (CodePage page : kAllCodePages)
         for (std::string_view name : NamesOf(page))
             EXPECT_NE(names.find(name), std::string::npos) << name;

@@ -198,6 +198,18 @@ TEST(UnicodeRun, IconvSpellingsWriteWhatIconvWrites) {
          In("а - б", "KOI8-R"),
          "perekod-cli: standard input: 1 character approximated, 1 character dropped; the first: "
          "line 1, column 3, U+2014\n"},
+        {"ascii, as iconv reads and writes it: what lies above 0x7F dropped",
+         {"-c", "-f", "ascii", "-t", "ascii"},
+         "a\xD0\x96"
+         "b",
+         "ab",
+         "perekod-cli: standard input: 2 invalid sequences dropped; the first: offset 1, D0\n"},
+        {"-t ascii//TRANSLIT: the nearest ASCII, else ?",
+         {"-f", "utf-8", "-t", "ascii//TRANSLIT"},
+         "«Да» — 5 €",
+         "\"??\" - 5 EUR",
+         "perekod-cli: standard input: 4 characters approximated, 2 characters replaced; the "
+         "first: line 1, column 1, U+00AB\n"},
         {"--repair -c drops invalid input too",
          {"--repair", "-s", "-c"},
          "\xD0\xA0\xD1\x9F\xD0\xA1\xD0\x82\xFF\xD0\xA0\xD1\x91",  // "РџСЂРё"

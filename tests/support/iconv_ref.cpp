@@ -59,6 +59,8 @@ const char* IconvName(CodePage page) {
             return "ISO-8859-5";
         case CodePage::MacCyrillic:
             return "MAC-CYRILLIC";
+        case CodePage::Ascii:
+            return "ANSI_X3.4-1968";
         case CodePage::Utf8:
             return "UTF-8";
         case CodePage::Utf16le:

@@ -60,7 +60,9 @@ std::string Prose(std::mt19937& rng, std::size_t chars, CodePage page) {
     while (text.size() < chars) {
         const unsigned kind = rng() % 16;
         if (kind < 10) {
-            text += static_cast<char32_t>(0x410 + rng() % 64);
+            // Russian letters, or Latin ones where the page has none (ascii).
+            const auto letter = static_cast<char32_t>(0x410 + rng() % 64);
+            text += Has(page, letter) ? letter : U'a' + letter % 26;
         } else if (kind < 15) {
             const char32_t c = kCommon[rng() % std::size(kCommon)];
             if (c < 0x80 || Has(page, c)) text += c;
