@@ -155,6 +155,14 @@ std::unique_ptr<CharEncoder> MakePageEncoder(CodePage page) {
         case CodePage::Koi8u:
         case CodePage::Iso8859_5:
         case CodePage::MacCyrillic:
+        case CodePage::Cp855:
+        case CodePage::Cp1125:
+        case CodePage::Koi8ru:
+        case CodePage::MacUkrainian:
+        case CodePage::IsoIr111:
+        case CodePage::Koi8t:
+        case CodePage::Pt154:
+        case CodePage::Rk1048:
         case CodePage::Ascii:
             break;
     }

@@ -13,6 +13,15 @@ constexpr std::string_view kIso8859_5[] = {"iso-8859-5", "iso8859-5", "iso88595"
                                            "iso_8859-5", "cyrillic",  "csisolatincyrillic"};
 constexpr std::string_view kMacCyrillic[] = {"mac-cyrillic", "maccyrillic", "x-mac-cyrillic",
                                              "cp10007"};
+constexpr std::string_view kCp855[] = {"cp855", "ibm855", "855", "csibm855"};
+constexpr std::string_view kCp1125[] = {"cp1125", "1125", "ruscii"};
+constexpr std::string_view kKoi8ru[] = {"koi8-ru", "koi8ru"};
+constexpr std::string_view kMacUkrainian[] = {"mac-ukrainian", "macukrainian",    "mac-uk",
+                                              "macuk",         "x-mac-ukrainian", "cp10017"};
+constexpr std::string_view kIsoIr111[] = {"iso-ir-111", "ecma-cyrillic", "csiso111ecmacyrillic"};
+constexpr std::string_view kKoi8t[] = {"koi8-t"};
+constexpr std::string_view kPt154[] = {"pt154", "ptcp154", "cp154", "csptcp154"};
+constexpr std::string_view kRk1048[] = {"rk1048", "strk1048-2002", "kz-1048", "cskz1048"};
 // glibc's names and the IANA aliases iconv users write.
 constexpr std::string_view kAscii[] = {"ascii",     "us-ascii", "ansi_x3.4-1968",
                                        "iso646-us", "csascii",  "646"};
@@ -35,6 +44,22 @@ constexpr std::span<const std::string_view> NamesTable(CodePage page) {
             return kIso8859_5;
         case CodePage::MacCyrillic:
             return kMacCyrillic;
+        case CodePage::Cp855:
+            return kCp855;
+        case CodePage::Cp1125:
+            return kCp1125;
+        case CodePage::Koi8ru:
+            return kKoi8ru;
+        case CodePage::MacUkrainian:
+            return kMacUkrainian;
+        case CodePage::IsoIr111:
+            return kIsoIr111;
+        case CodePage::Koi8t:
+            return kKoi8t;
+        case CodePage::Pt154:
+            return kPt154;
+        case CodePage::Rk1048:
+            return kRk1048;
         case CodePage::Ascii:
             return kAscii;
         case CodePage::Utf8:

@@ -19,6 +19,16 @@ enum class CodePage : std::uint8_t {
     Koi8u,
     Iso8859_5,
     MacCyrillic,
+    // The other Cyrillic pages: DOS (855; 1125, Ukrainian), KOI8 (RU, Belarusian and Ukrainian;
+    // T, Tajik), the Mac's Ukrainian, ECMA's, and Kazakh (PT154, RK1048).
+    Cp855,
+    Cp1125,
+    Koi8ru,
+    MacUkrainian,
+    IsoIr111,
+    Koi8t,
+    Pt154,
+    Rk1048,
     // ASCII: the bytes below 0x80; each above is invalid input and no character above U+007F
     // has a place (what iconv calls ASCII, and what --detect names a text without them).
     Ascii,
@@ -29,10 +39,12 @@ enum class CodePage : std::uint8_t {
     Utf16,  // input: the byte-order mark decides, little-endian without one; output: LE + BOM
 };
 
-inline constexpr std::array<CodePage, 11> kAllCodePages = {
-    CodePage::Win1251,   CodePage::Koi8r,       CodePage::Cp866, CodePage::Koi8u,
-    CodePage::Iso8859_5, CodePage::MacCyrillic, CodePage::Ascii, CodePage::Utf8,
-    CodePage::Utf16le,   CodePage::Utf16be,     CodePage::Utf16,
+inline constexpr std::array<CodePage, 19> kAllCodePages = {
+    CodePage::Win1251,   CodePage::Koi8r,        CodePage::Cp866,    CodePage::Koi8u,
+    CodePage::Iso8859_5, CodePage::MacCyrillic,  CodePage::Cp855,    CodePage::Cp1125,
+    CodePage::Koi8ru,    CodePage::MacUkrainian, CodePage::IsoIr111, CodePage::Koi8t,
+    CodePage::Pt154,     CodePage::Rk1048,       CodePage::Ascii,    CodePage::Utf8,
+    CodePage::Utf16le,   CodePage::Utf16be,      CodePage::Utf16,
 };
 
 // One byte a character, all 256 of them mapped to Unicode.
@@ -44,6 +56,14 @@ constexpr bool IsSingleByte(CodePage page) {
         case CodePage::Koi8u:
         case CodePage::Iso8859_5:
         case CodePage::MacCyrillic:
+        case CodePage::Cp855:
+        case CodePage::Cp1125:
+        case CodePage::Koi8ru:
+        case CodePage::MacUkrainian:
+        case CodePage::IsoIr111:
+        case CodePage::Koi8t:
+        case CodePage::Pt154:
+        case CodePage::Rk1048:
         case CodePage::Ascii:
             return true;
         case CodePage::Utf8:
@@ -65,6 +85,14 @@ constexpr bool HasLetterTable(CodePage page) {
         case CodePage::Koi8u:
         case CodePage::Iso8859_5:
         case CodePage::MacCyrillic:
+        case CodePage::Cp855:
+        case CodePage::Cp1125:
+        case CodePage::Koi8ru:
+        case CodePage::MacUkrainian:
+        case CodePage::IsoIr111:
+        case CodePage::Koi8t:
+        case CodePage::Pt154:
+        case CodePage::Rk1048:
         case CodePage::Ascii:
         case CodePage::Utf8:
         case CodePage::Utf16le:

@@ -9,6 +9,14 @@ constexpr ReverseTable kCp866(codepage_tables::kCp866);
 constexpr ReverseTable kKoi8u(codepage_tables::kKoi8u);
 constexpr ReverseTable kIso8859_5(codepage_tables::kIso8859_5);
 constexpr ReverseTable kMacCyrillic(codepage_tables::kMacCyrillic);
+constexpr ReverseTable kCp855(codepage_tables::kCp855);
+constexpr ReverseTable kCp1125(codepage_tables::kCp1125);
+constexpr ReverseTable kKoi8ru(codepage_tables::kKoi8ru);
+constexpr ReverseTable kMacUkrainian(codepage_tables::kMacUkrainian);
+constexpr ReverseTable kIsoIr111(codepage_tables::kIsoIr111);
+constexpr ReverseTable kKoi8t(codepage_tables::kKoi8t);
+constexpr ReverseTable kPt154(codepage_tables::kPt154);
+constexpr ReverseTable kRk1048(codepage_tables::kRk1048);
 constexpr ReverseTable kAscii(codepage_tables::kAscii);
 
 }  // namespace
@@ -27,6 +35,22 @@ const ReverseTable& ReverseTableOf(CodePage page) {
             return kIso8859_5;
         case CodePage::MacCyrillic:
             return kMacCyrillic;
+        case CodePage::Cp855:
+            return kCp855;
+        case CodePage::Cp1125:
+            return kCp1125;
+        case CodePage::Koi8ru:
+            return kKoi8ru;
+        case CodePage::MacUkrainian:
+            return kMacUkrainian;
+        case CodePage::IsoIr111:
+            return kIsoIr111;
+        case CodePage::Koi8t:
+            return kKoi8t;
+        case CodePage::Pt154:
+            return kPt154;
+        case CodePage::Rk1048:
+            return kRk1048;
         case CodePage::Ascii:
             return kAscii;
         case CodePage::Utf8:

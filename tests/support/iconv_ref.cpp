@@ -59,6 +59,22 @@ const char* IconvName(CodePage page) {
             return "ISO-8859-5";
         case CodePage::MacCyrillic:
             return "MAC-CYRILLIC";
+        case CodePage::Cp855:
+            return "IBM855";
+        case CodePage::Cp1125:
+            return "CP1125";
+        case CodePage::Koi8ru:
+            return "KOI8-RU";
+        case CodePage::MacUkrainian:
+            return "MAC-UK";
+        case CodePage::IsoIr111:
+            return "ISO-IR-111";
+        case CodePage::Koi8t:
+            return "KOI8-T";
+        case CodePage::Pt154:
+            return "PT154";
+        case CodePage::Rk1048:
+            return "RK1048";
         case CodePage::Ascii:
             return "ANSI_X3.4-1968";
         case CodePage::Utf8:

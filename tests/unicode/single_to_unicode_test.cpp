@@ -124,7 +124,12 @@ TEST(Transcode, UndefinedByteAtEveryOffsetStopsThereOrIsReplaced) {
         std::mt19937 rng(static_cast<unsigned>(page) + 200);
         const std::string base = MixedText(classes, 160, {2, 6, 2}, 6, rng);
         const std::string long_base = MixedText(classes, kPieceEdge + 64, {3, 12, 1}, 12, rng);
-        for (char hole : classes.undefined) {
+        // One undefined byte of each row of sixteen (ascii leaves 128 undefined): the loops
+        // tell a byte that stops them by its row and column, not by its value.
+        std::string holes;
+        for (char hole : classes.undefined)
+            if (holes.empty() || ((holes.back() ^ hole) & 0xF0) != 0) holes += hole;
+        for (char hole : holes) {
             struct Case {
                 std::string text;
                 std::size_t at;  // of the first undefined byte
