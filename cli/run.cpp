@@ -345,9 +345,10 @@ class Recoder {
             const bool invalid = e.incident().kind != Incident::Kind::Unmappable;
             Say(console_.err,
                 std::string(kProgram) + ": " +
-                    (invalid ? "--replace[=TEXT] writes U+FFFD (or TEXT) in its place\n"
+                    (invalid ? "--replace[=TEXT] writes U+FFFD (or TEXT) in its place, -c "
+                               "drops it\n"
                              : "--approx writes the nearest character the target has; "
-                               "--replace[=TEXT] writes TEXT (default ?)\n"));
+                               "--replace[=TEXT] writes TEXT (default ?); -c drops it\n"));
             return Outcome::Stopped;
         } catch (const IoError& e) {
             if (sink.failed()) {

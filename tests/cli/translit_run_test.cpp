@@ -124,7 +124,7 @@ TEST(TranslitRun, OptionsOnASchemeTarget) {
          "Яя\xC3(",
          "Iaia",
          "perekod-cli: standard input: offset 4: invalid utf-8 input: C3\n"
-         "perekod-cli: --replace[=TEXT] writes U+FFFD (or TEXT) in its place\n",
+         "perekod-cli: --replace[=TEXT] writes U+FFFD (or TEXT) in its place, -c drops it\n",
          1},
         {"--replace writes U+FFFD for a byte the page leaves undefined",
          {"-f", "windows-1251", "-t", "latin-bgn", "--replace"},
@@ -181,7 +181,7 @@ TEST(TranslitRun, ReadsIso9Back) {
          In("аб\nэх ", "CP866"),
          "perekod-cli: standard input: line 2, column 4: \"—\" (U+2014) has no place in cp866\n"
          "perekod-cli: --approx writes the nearest character the target has; --replace[=TEXT] "
-         "writes TEXT (default ?)\n",
+         "writes TEXT (default ?); -c drops it\n",
          1},
         {"--approx writes it plain, not read as Latin",
          {"-f", "latin-iso9", "-t", "cp866", "--approx"},
@@ -195,7 +195,7 @@ TEST(TranslitRun, ReadsIso9Back) {
          "ŝ ŝ\xF0\x9F",
          In("щ щ", "KOI8-R"),
          "perekod-cli: standard input: offset 5: utf-8 input cut short at its end: F0 9F\n"
-         "perekod-cli: --replace[=TEXT] writes U+FFFD (or TEXT) in its place\n",
+         "perekod-cli: --replace[=TEXT] writes U+FFFD (or TEXT) in its place, -c drops it\n",
          1},
         {"a sequence cut by a read, then invalid; x is no ISO 9 letter",
          {"-f", "latin-iso9", "-t", "koi8-r", "--replace"},

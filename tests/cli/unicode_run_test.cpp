@@ -40,7 +40,7 @@ RunResult RunTool(const Args& args, std::string_view standard_input = "") {
 
 constexpr const char* kApproxHint =
     "perekod-cli: --approx writes the nearest character the target has; --replace[=TEXT] "
-    "writes TEXT (default ?)\n";
+    "writes TEXT (default ?); -c drops it\n";
 
 TEST(UnicodeRun, WhatARunWritesAndSays) {
     const struct {
@@ -97,7 +97,7 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
          "ab\xE2\x82",
          Iconv("ab", "UTF-8", "UTF-16LE").value(),
          "perekod-cli: standard input: offset 2: utf-8 input cut short at its end: E2 82\n"
-         "perekod-cli: --replace[=TEXT] writes U+FFFD (or TEXT) in its place\n",
+         "perekod-cli: --replace[=TEXT] writes U+FFFD (or TEXT) in its place, -c drops it\n",
          1},
         {"latin from UTF-8", {"-f", "utf8", "-t", "latin"}, "Щука — ёж\n", "Shuka — eg\n", "", 0},
         {"latin from cp866",
