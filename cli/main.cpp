@@ -1,9 +1,11 @@
 // perekod-cli: recodes Russian plain text between KOI8-R, Windows-1251 and code page 866, or
 // spells it in Latin, for batch work and pipes.
 #include <fcntl.h>
+#include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,11 @@ int main(int argc, char** argv) {
     ByteSink& err = standard.err();
     cli::Console console{standard.in(), standard.out(), err, cli::RegularFileOf(STDIN_FILENO),
                          cli::RegularFileOf(STDOUT_FILENO)};
+    // The locale's code page, the default of -f and -t as in iconv; nothing else of the
+    // locale is used.  (A locale that is not installed leaves the C locale's, ASCII.)
+    std::setlocale(LC_CTYPE, "");
+    console.locale_codeset = ::nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, "C");
 
     int status = cli::RunCli(std::vector<std::string>(argv + 1, argv + argc), console);
     // Some file systems report a failed write only when the file is closed.

@@ -237,7 +237,7 @@ bool IsValidUtf8(std::string_view text) {
 }
 
 // The checks that need the whole command line.
-std::optional<std::string> Validate(Parser& p) {
+std::optional<std::string> Validate(Parser& p, std::string_view locale_codeset) {
     Options& o = p.options;
     if (p.detect && p.repair) return std::string("give either --detect or --repair, not both");
     if (p.detect) {
@@ -277,8 +277,19 @@ std::optional<std::string> Validate(Parser& p) {
         if (!p.from.has_value()) p.from = std::string(kAutoName);
         if (!p.to.has_value()) p.to = std::string(CanonicalName(CodePage::Utf8));
     }
-    if (!p.from.has_value()) return std::string("the source code page is missing (-f FROM)");
-    if (!p.to.has_value()) return std::string("the target code page is missing (-t TO)");
+    // As in iconv, the locale's code page is the default of either.
+    const std::optional<CodePage> locale_page = CodePageByName(locale_codeset);
+    const std::string locale_note =
+        locale_codeset.empty()
+            ? std::string()
+            : "; the locale's, " + std::string(locale_codeset) + ", is none perekod-cli knows";
+    if (!p.from.has_value() && locale_page) {
+        p.from = std::string(CanonicalName(*locale_page));
+        o.from_locale = true;
+    }
+    if (!p.to.has_value() && locale_page) p.to = std::string(CanonicalName(*locale_page));
+    if (!p.from.has_value()) return "the source code page is missing (-f FROM" + locale_note + ")";
+    if (!p.to.has_value()) return "the target code page is missing (-t TO" + locale_note + ")";
     o.from_auto = IsAutoName(*p.from);
     o.read_scheme = o.from_auto ? nullptr : TranslitSchemeByName(*p.from);
     o.from = o.from_auto || o.read_scheme != nullptr ? CodePage::Utf8 : *CodePageByName(*p.from);
@@ -348,7 +359,7 @@ std::optional<std::string> Validate(Parser& p) {
 
 }  // namespace
 
-ParseResult ParseArguments(const std::vector<std::string>& args) {
+ParseResult ParseArguments(const std::vector<std::string>& args, std::string_view locale_codeset) {
     Parser p;
     bool only_inputs = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -430,7 +441,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args) {
         o.action = p.help ? Action::Help : p.version ? Action::Version : Action::List;
         return o;
     }
-    if (const std::optional<std::string> error = Validate(p)) return UsageError{*error};
+    if (const std::optional<std::string> error = Validate(p, locale_codeset))
+        return UsageError{*error};
     if (p.output.has_value() && *p.output != kStandardInput) o.output = std::move(p.output);
     if (o.inputs.empty()) o.inputs.emplace_back(kStandardInput);
     return o;
@@ -496,7 +508,7 @@ std::string NamesList() {
 }
 
 std::string HelpText() {
-    return "Usage: perekod-cli -f FROM -t TO [OPTION...] [INPUT ...]\n"
+    return "Usage: perekod-cli [-f FROM] [-t TO] [OPTION...] [INPUT ...]\n"
            "       perekod-cli --detect [INPUT ...]\n"
            "       perekod-cli --repair [-f FROM] [-t TO] [OPTION...] [INPUT ...]\n"
            "       perekod-cli -l | --list\n"
@@ -507,13 +519,15 @@ std::string HelpText() {
            "target, line ends as they are.\n"
            "\n"
            "  -f, --from FROM        the code page of the input; auto: detect it for each input\n"
+           "                         (default: the locale's, as in iconv)\n"
            "      --from-code FROM   -f, as iconv spells it\n"
-           "  -t, --to TO            the code page of the output, or latin (the Russian letters\n"
-           "                         in Latin, every other character as in the input), or a\n"
-           "                         published standard's Latin in UTF-8: latin-icao,\n"
-           "                         latin-iso9, latin-gost-b, latin-bgn (-f latin-iso9 reads\n"
-           "                         ISO 9 back into Cyrillic); as in iconv, TO//TRANSLIT is\n"
-           "                         --approx and TO//IGNORE is -c\n"
+           "  -t, --to TO            the code page of the output (default: the locale's), or\n"
+           "                         latin (the Russian letters in Latin, every other\n"
+           "                         character as in the input), or a published standard's\n"
+           "                         Latin in UTF-8: latin-icao, latin-iso9, latin-gost-b,\n"
+           "                         latin-bgn (-f latin-iso9 reads ISO 9 back into\n"
+           "                         Cyrillic); as in iconv, TO//TRANSLIT is --approx and\n"
+           "                         TO//IGNORE is -c\n"
            "      --to-code TO       -t, as iconv spells it\n"
            "  -o, --output OUTPUT    write to OUTPUT, replacing it only when the whole run\n"
            "                         succeeded (default: standard output)\n"

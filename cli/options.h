@@ -41,6 +41,8 @@ struct Options {
     CodePage from = CodePage::Win1251;
     // -f auto (and --repair without -f): each input's page is detected first.
     bool from_auto = false;
+    // -f not given: the locale's page, as in iconv.
+    bool from_locale = false;
     CodePage to = CodePage::Koi8r;  // with `latin`: ignored
     bool latin = false;             // the target is latin
     // The target is a published standard's scheme (`to` is then utf-8, what it writes).
@@ -67,8 +69,11 @@ struct UsageError {
 
 using ParseResult = std::variant<Options, UsageError>;
 
-// Parses the arguments that follow the program's name.
-ParseResult ParseArguments(const std::vector<std::string>& args);
+// Parses the arguments that follow the program's name.  `locale_codeset` is the code page of
+// the locale (nl_langinfo(CODESET)), which -f and -t stand for where they are not given, as in
+// iconv; empty: none, and -f and -t must be given.
+ParseResult ParseArguments(const std::vector<std::string>& args,
+                           std::string_view locale_codeset = {});
 
 // The name of a target: a code page's canonical name, "latin" or a scheme's name.
 std::string TargetName(const Options& options);

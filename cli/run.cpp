@@ -343,6 +343,11 @@ class Recoder {
         } catch (const TranscodeError& e) {
             Complain(console_.err, InputName(input), e.what());
             const bool invalid = e.incident().kind != Incident::Kind::Unmappable;
+            // Read in the locale's page for want of -f, the input may well be in another.
+            if (invalid && options_.from_locale)
+                Say(console_.err, std::string(kProgram) + ": the input was read in the locale's " +
+                                      std::string(CanonicalName(options_.from)) +
+                                      "; -f names its code page, -f auto detects it\n");
             Say(console_.err,
                 std::string(kProgram) + ": " +
                     (invalid ? "--replace[=TEXT] writes U+FFFD (or TEXT) in its place, -c "
@@ -453,7 +458,7 @@ int Print(Console& console, const std::string& text) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, Console& console) {
-    const ParseResult parsed = ParseArguments(args);
+    const ParseResult parsed = ParseArguments(args, console.locale_codeset);
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
         std::string text = std::string(kProgram) + ": " + usage->message;
         if (text.back() != '\n') text += '\n';

@@ -29,6 +29,9 @@ struct Console {
     std::optional<FileIdentity> out_file = std::nullopt;
     // Whether regular files may be read through a mapping (tests of read failures say no).
     bool map_files = true;
+    // The code page of the locale, which -f and -t stand for where they are not given (see
+    // ParseArguments); empty: none.
+    std::string locale_codeset = {};
 };
 
 // Runs the tool on the arguments that follow its name; returns the exit status.

@@ -230,7 +230,7 @@ TEST_F(BinaryTest, UsageErrorsExitWithTwo) {
          "perekod-cli: --desktop needs two different code pages\n"},
         {{"-f", "latin", "-t", "koi"}, "perekod-cli: latin is a target only; "},
         {{"-x"}, "perekod-cli: unknown option '-x'\n"},
-        {{"a.txt"}, "perekod-cli: the source code page is missing (-f FROM)\n"},
+        {{"--detect", "-t", "koi8-r"}, "perekod-cli: --detect only names the code page"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -241,6 +241,35 @@ TEST_F(BinaryTest, UsageErrorsExitWithTwo) {
         EXPECT_NE(r.err.find("Try 'perekod-cli --help'"), std::string::npos);
     }
     EXPECT_EQ(Run({"--desktop", "-f", "win", "-t", "koi", dir_ / "missing"}).status, 1);
+}
+
+// As in iconv, the locale's code page stands for -f and -t where they are not given (C.UTF-8
+// and the C locale are built into glibc).
+TEST_F(BinaryTest, TheLocalesCodePageIsTheDefaultOfFromAndTo) {
+    const std::string utf8 = File("utf8.txt", "Привет\n");
+    const char* before = ::getenv("LC_ALL");
+    const std::string saved = before != nullptr ? before : "";
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    Result r = Run({"-t", "koi8-r", utf8});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\xF0\xD2\xC9\xD7\xC5\xD4\n");
+    EXPECT_EQ(Run({"-f", "koi8-r"}, File("koi.txt", r.out)).out, "Привет\n");
+    // The C locale's is ASCII: the input read in it stops at its first Russian letter.
+    ::setenv("LC_ALL", "C", 1);
+    r = Run({"-t", "koi8-r", utf8});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "perekod-cli: " + utf8 +
+                         ": offset 0: invalid ascii input: D0\n"
+                         "perekod-cli: the input was read in the locale's ascii; -f names its code "
+                         "page, -f auto detects it\n"
+                         "perekod-cli: --replace[=TEXT] writes U+FFFD (or TEXT) in its place, -c "
+                         "drops it\n");
+    if (before != nullptr) {
+        ::setenv("LC_ALL", saved.c_str(), 1);
+    } else {
+        ::unsetenv("LC_ALL");
+    }
 }
 
 TEST_F(BinaryTest, ListHelpAndVersion) {
@@ -265,7 +294,7 @@ TEST_F(BinaryTest, ListHelpAndVersion) {
     EXPECT_EQ(Run({"-l"}).out, r.out);
     r = Run({"--help"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out.rfind("Usage: perekod-cli -f FROM -t TO [OPTION...] [INPUT ...]\n", 0), 0u);
+    EXPECT_EQ(r.out.rfind("Usage: perekod-cli [-f FROM] [-t TO] [OPTION...] [INPUT ...]\n", 0), 0u);
     r = Run({"--version"});
     EXPECT_EQ(r.out, "perekod-cli " PEREKOD_VERSION "\n");
     EXPECT_EQ(Run({"--list"}, "/dev/null", "/dev/full").status, 1);

@@ -200,6 +200,40 @@ TEST(ParseArguments, IconvSpellings) {
     EXPECT_EQ(Parsed({"-f", "auto", "-t", "latin", "-c"}).replace, "");
 }
 
+// As in iconv, the locale's code page stands for -f and -t where they are not given.
+TEST(ParseArguments, TheLocalesCodePageIsTheDefault) {
+    const struct {
+        Args args;
+        const char* codeset;
+        CodePage from, to;
+        bool from_locale;
+    } cases[] = {
+        {{"-t", "koi8-r"}, "UTF-8", CodePage::Utf8, CodePage::Koi8r, true},
+        {{"-f", "cp866"}, "UTF-8", CodePage::Cp866, CodePage::Utf8, false},
+        {{"a.txt"}, "KOI8-R", CodePage::Koi8r, CodePage::Koi8r, true},
+        {{"-t", "utf-8"}, "ANSI_X3.4-1968", CodePage::Ascii, CodePage::Utf8, true},
+        {{"-f", "auto"}, "CP1251", CodePage::Utf8, CodePage::Win1251, false},
+        // --repair keeps its own: the page detected, into UTF-8.
+        {{"--repair"}, "KOI8-R", CodePage::Utf8, CodePage::Utf8, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " in " + c.codeset);
+        ParseResult result = ParseArguments(c.args, c.codeset);
+        ASSERT_TRUE(std::holds_alternative<Options>(result))
+            << std::get<UsageError>(result).message;
+        const Options& o = std::get<Options>(result);
+        EXPECT_EQ(o.from, c.from);
+        EXPECT_EQ(o.to, c.to);
+        EXPECT_EQ(o.from_locale, c.from_locale);
+    }
+    // A locale whose page perekod-cli does not know leaves them to be given.
+    const ParseResult latin1 = ParseArguments({"-t", "koi8-r"}, "ISO-8859-1");
+    ASSERT_TRUE(std::holds_alternative<UsageError>(latin1));
+    EXPECT_EQ(std::get<UsageError>(latin1).message,
+              "the source code page is missing (-f FROM; the locale's, ISO-8859-1, is none "
+              "perekod-cli knows)");
+}
+
 TEST(ParseArguments, HelpVersionAndListNeedNoConversion) {
     const struct {
         Args args;

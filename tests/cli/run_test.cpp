@@ -92,7 +92,7 @@ TEST(RunCli, OwnTextsGoToStandardOutput) {
     EXPECT_EQ(version.out, "perekod-cli " PEREKOD_VERSION "\n");
     const RunResult help = RunTool({"-h"});
     EXPECT_EQ(help.out, HelpText());
-    EXPECT_NE(help.out.find("Usage: perekod-cli -f FROM -t TO [OPTION...] [INPUT ...]"),
+    EXPECT_NE(help.out.find("Usage: perekod-cli [-f FROM] [-t TO] [OPTION...] [INPUT ...]"),
               std::string::npos);
 }
 
