@@ -42,7 +42,7 @@ enum class Id {
     Detect,
     Repair,
     Quiet,
-    Omit
+    Drop
 };
 enum class Argument { None, Required, Optional };
 
@@ -74,7 +74,7 @@ constexpr std::array<KnownOption, 19> kOptions = {{
     {Id::Repair, 0, "repair", Argument::None, ""},
     {Id::Quiet, 'q', "quiet", Argument::None, ""},
     {Id::Quiet, 's', "silent", Argument::None, ""},
-    {Id::Omit, 'c', "omit", Argument::None, ""},
+    {Id::Drop, 'c', "drop", Argument::None, ""},
 }};
 
 // The name -f takes for "detect the code page of each input".
@@ -117,7 +117,7 @@ struct Parser {
     Options options;
     bool help = false, version = false, list = false, desktop = false;
     bool detect = false, repair = false;
-    bool omit = false;  // -c or -t NAME//IGNORE: what has no place is dropped
+    bool drop = false;  // -c or -t NAME//IGNORE: what has no place is dropped
 
     // Takes one option with its value; returns an error message or nothing.
     std::optional<std::string> Take(const KnownOption& known, std::optional<std::string> value) {
@@ -142,11 +142,11 @@ struct Parser {
                 bool translit = false, ignore = false;
                 if (auto error = TakeSuffixes(*value, translit, ignore)) return error;
                 options.approx = options.approx || translit;
-                omit = omit || ignore;
+                drop = drop || ignore;
                 return once(to);
             }
-            case Id::Omit:
-                omit = true;
+            case Id::Drop:
+                drop = true;
                 break;
             case Id::Output:
                 return once(output);
@@ -251,7 +251,7 @@ std::optional<std::string> Validate(Parser& p, std::string_view locale_codeset) 
             {o.letters_only, "--letters-only"},
             {o.approx, "--approx"},
             {o.replace.has_value(), "--replace"},
-            {p.omit, "-c"},
+            {p.drop, "-c"},
             {o.bom, "--bom"},
         };
         for (const auto& [given, name] : converting)
@@ -262,7 +262,7 @@ std::optional<std::string> Validate(Parser& p, std::string_view locale_codeset) 
         return std::nullopt;
     }
     // -c is --replace with no text.
-    if (p.omit) {
+    if (p.drop) {
         if (o.replace.has_value() && !o.replace->empty())
             return "-c drops what --replace=" + *o.replace + " replaces: give one of them";
         o.replace = std::string();
@@ -536,7 +536,7 @@ std::string HelpText() {
            "?\n"
            "      --replace[=TEXT]   write TEXT (default ?) for a character the target lacks,\n"
            "                         and U+FFFD (or TEXT) for input that is not valid\n"
-           "  -c, --omit             drop a character the target lacks and input that is not\n"
+           "  -c, --drop             drop a character the target lacks and input that is not\n"
            "                         valid (--replace=, with no text)\n"
            "      --bom              start a UTF-8 or UTF-16 output with a byte-order mark\n"
            "      --line-ends=MODE   keep (default), lf, crlf or cr: every line of the output\n"

@@ -294,6 +294,8 @@ TEST(ParseArguments, UsageErrorsSayWhatIsWrong) {
         {{"-f", "utf-8", "-t", "koi8-r//TRANSLATE"}, "unknown suffix '//TRANSLATE'"},
         {{"-f", "utf-8//IGNORE", "-t", "koi8-r"}, "are for the target"},
         {{"-f", "utf-8", "-t", "koi8-r", "--from-code=koi8-r"}, "is given twice"},
+        // iconv's names take no prefix from an older option: "--o" is still --output.
+        {{"-f", "utf-8", "-t", "koi8-r", "--o"}, "option --output needs a file name"},
         {{"--detect", "-c"}, "-c does not apply"},
         {{"-f", "koi", "-t", "win", "--desktop", "-c"}, "do not apply"},
     };
