@@ -143,6 +143,69 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
          "\xA3\xE6\n\r\n",
          "",
          0},
+        // iconv's -c, //TRANSLIT, //IGNORE and -s: the bytes iconv writes, the status it ends
+        // with (what was dropped is summed up, as what was replaced is).
+        {"-c drops what the target lacks and invalid input",
+         {"-c", "-f", "utf-8", "-t", "koi8-r"},
+         "a\u2014b\xFF"
+         "c\xE2\x82",
+         "abc",
+         "perekod-cli: standard input: 1 character dropped, 2 invalid sequences dropped; the "
+         "first: line 1, column 2, U+2014\n",
+         0},
+        {"-c into UTF-16: invalid input is dropped, not U+FFFD",
+         {"-c", "-f", "utf-8", "-t", "utf-16le"},
+         "a\xC0\xAF"
+         "b",
+         std::string("a\0b\0", 4),
+         "perekod-cli: standard input: 2 invalid sequences dropped; the first: offset 1, C0\n",
+         0},
+        {"-c with a byte the source page leaves undefined",
+         {"-f", "windows-1251", "-t", "utf-8//IGNORE", "-s"},
+         "\xC0\x98\xC1",
+         "АБ",
+         "perekod-cli: standard input: 1 invalid sequence dropped; the first: offset 1, 98\n",
+         0},
+        {"-c between two pages: a sign the target lacks",
+         {"-f", "windows-1251", "-t", "koi8-r", "-c"},
+         In("А€Б", "CP1251"),
+         In("АБ", "KOI8-R"),
+         "perekod-cli: standard input: 1 character dropped; the first: line 1, column 2, U+20AC\n",
+         0},
+        {"//TRANSLIT is --approx",
+         {"-f", "utf-8", "-t", "cp866//TRANSLIT"},
+         "«а» — б…",
+         In("\"а\" - б...", "CP866"),
+         "perekod-cli: standard input: 4 characters approximated; the first: line 1, column 1, "
+         "U+00AB\n",
+         0},
+        {"//TRANSLIT//IGNORE: the nearest character, else nothing",
+         {"-f", "utf-8", "-t", "koi8-r//TRANSLIT//IGNORE"},
+         "а — \u4E00б",
+         In("а - б", "KOI8-R"),
+         "perekod-cli: standard input: 1 character approximated, 1 character dropped; the first: "
+         "line 1, column 3, U+2014\n",
+         0},
+        {"ascii, as iconv reads and writes it: what lies above 0x7F dropped",
+         {"-c", "-f", "ascii", "-t", "ascii"},
+         "a\xD0\x96"
+         "b",
+         "ab",
+         "perekod-cli: standard input: 2 invalid sequences dropped; the first: offset 1, D0\n",
+         0},
+        {"-t ascii//TRANSLIT: the nearest ASCII, else ?",
+         {"-f", "utf-8", "-t", "ascii//TRANSLIT"},
+         "«Да» — 5 €",
+         "\"??\" - 5 EUR",
+         "perekod-cli: standard input: 4 characters approximated, 2 characters replaced; the "
+         "first: line 1, column 1, U+00AB\n",
+         0},
+        {"--repair -c drops invalid input too",
+         {"--repair", "-s", "-c"},
+         "\xD0\xA0\xD1\x9F\xD0\xA1\xD0\x82\xFF\xD0\xA0\xD1\x91",  // "РџСЂРё"
+         "При",
+         "perekod-cli: standard input: 1 invalid sequence dropped; the first: offset 8, FF\n",
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,78 +213,6 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.status, c.status);
-    }
-}
-
-// iconv's -c, //TRANSLIT, //IGNORE and -s: the bytes iconv writes, and the status it ends with
-// (what was dropped is summed up, as what was replaced is).
-TEST(UnicodeRun, IconvSpellingsWriteWhatIconvWrites) {
-    const struct {
-        const char* name;
-        Args args;
-        std::string in;
-        std::string out;
-        std::string err;
-    } cases[] = {
-        {"-c drops what the target lacks and invalid input",
-         {"-c", "-f", "utf-8", "-t", "koi8-r"},
-         "a\u2014b\xFF"
-         "c\xE2\x82",
-         "abc",
-         "perekod-cli: standard input: 1 character dropped, 2 invalid sequences dropped; the "
-         "first: line 1, column 2, U+2014\n"},
-        {"-c into UTF-16: invalid input is dropped, not U+FFFD",
-         {"-c", "-f", "utf-8", "-t", "utf-16le"},
-         "a\xC0\xAF"
-         "b",
-         std::string("a\0b\0", 4),
-         "perekod-cli: standard input: 2 invalid sequences dropped; the first: offset 1, C0\n"},
-        {"-c with a byte the source page leaves undefined",
-         {"-f", "windows-1251", "-t", "utf-8//IGNORE", "-s"},
-         "\xC0\x98\xC1",
-         "АБ",
-         "perekod-cli: standard input: 1 invalid sequence dropped; the first: offset 1, 98\n"},
-        {"-c between two pages: a sign the target lacks",
-         {"-f", "windows-1251", "-t", "koi8-r", "-c"},
-         In("А€Б", "CP1251"),
-         In("АБ", "KOI8-R"),
-         "perekod-cli: standard input: 1 character dropped; the first: line 1, column 2, U+20AC\n"},
-        {"//TRANSLIT is --approx",
-         {"-f", "utf-8", "-t", "cp866//TRANSLIT"},
-         "«а» — б…",
-         In("\"а\" - б...", "CP866"),
-         "perekod-cli: standard input: 4 characters approximated; the first: line 1, column 1, "
-         "U+00AB\n"},
-        {"//TRANSLIT//IGNORE: the nearest character, else nothing",
-         {"-f", "utf-8", "-t", "koi8-r//TRANSLIT//IGNORE"},
-         "а — \u4E00б",
-         In("а - б", "KOI8-R"),
-         "perekod-cli: standard input: 1 character approximated, 1 character dropped; the first: "
-         "line 1, column 3, U+2014\n"},
-        {"ascii, as iconv reads and writes it: what lies above 0x7F dropped",
-         {"-c", "-f", "ascii", "-t", "ascii"},
-         "a\xD0\x96"
-         "b",
-         "ab",
-         "perekod-cli: standard input: 2 invalid sequences dropped; the first: offset 1, D0\n"},
-        {"-t ascii//TRANSLIT: the nearest ASCII, else ?",
-         {"-f", "utf-8", "-t", "ascii//TRANSLIT"},
-         "«Да» — 5 €",
-         "\"??\" - 5 EUR",
-         "perekod-cli: standard input: 4 characters approximated, 2 characters replaced; the "
-         "first: line 1, column 1, U+00AB\n"},
-        {"--repair -c drops invalid input too",
-         {"--repair", "-s", "-c"},
-         "\xD0\xA0\xD1\x9F\xD0\xA1\xD0\x82\xFF\xD0\xA0\xD1\x91",  // "РџСЂРё"
-         "При",
-         "perekod-cli: standard input: 1 invalid sequence dropped; the first: offset 8, FF\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const RunResult r = RunTool(c.args, c.in);
-        EXPECT_EQ(r.out, c.out);
-        EXPECT_EQ(r.err, c.err);
-        EXPECT_EQ(r.status, kExitSuccess);
     }
 }
 
