@@ -264,7 +264,8 @@ std::optional<std::string> Validate(Parser& p, std::string_view locale_codeset) 
     // -c is --replace with no text.
     if (p.drop) {
         if (o.replace.has_value() && !o.replace->empty())
-            return "-c drops what --replace=" + *o.replace + " replaces: give one of them";
+            return "-c (//IGNORE) drops what --replace=" + *o.replace +
+                   " replaces: give one of them";
         o.replace = std::string();
     }
     if (p.repair) {
