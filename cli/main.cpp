@@ -1,5 +1,5 @@
-// perekod-cli: recodes Russian plain text between KOI8-R, Windows-1251 and code page 866, or
-// spells it in Latin, for batch work and pipes.
+// perekod-cli: converts text between the Cyrillic code pages, UTF-8 and UTF-16, spells it in
+// Latin, tells its code page and repairs it, for batch work and pipes.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
