@@ -1,13 +1,38 @@
 #include "tests/support/gui/gui_fixture.h"
 
+#include <stdlib.h>
+
 #include <QTextBlock>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "files/work_file.h"
 
 namespace perekod::testing {
 
+namespace {
+
+// Qt keeps the folder its file dialogs last visited in the user's configuration
+// (QtProject.conf), which every program of the user shares: a dialog would open in the folder
+// another test left there (or the user did), and tests running side by side would change it
+// under each other.  Each test process has a configuration of its own, gone at its exit.
+void IsolateConfiguration() {
+    static std::string dir;
+    std::string name = (std::filesystem::temp_directory_path() / "perekod-gui-config-XXXXXX");
+    if (::mkdtemp(name.data()) == nullptr) return;
+    dir = name;
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dir));
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    });
+}
+
+}  // namespace
+
 void PrepareHeadless() {
+    IsolateConfiguration();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qunsetenv("QT_QPA_PLATFORMTHEME");
     if (qEnvironmentVariableIsEmpty("QTEST_FUNCTION_TIMEOUT"))

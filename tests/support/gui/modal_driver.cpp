@@ -3,7 +3,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -68,10 +70,16 @@ ModalDriver& ModalDriver::ChooseFile(const QString& path) {
     return Then([path](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         if (dialog == nullptr) return;
-        // Typed into the name field, as a user would: the dialog checks it on accepting.
-        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        // Typed into the name field, as a user would: the dialog checks it on accepting.  In
+        // the file's folder, as a user would open it first: the dialog reads a bare name
+        // (which it may put back into the field while a box of its own is open) in the folder
+        // it shows, not in the one the path named.
+        if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+            const QFileInfo file(path);
+            if (file.isAbsolute() && file.absoluteDir().exists())
+                dialog->setDirectory(file.absolutePath());
             edit->setText(path);
-        else
+        } else
             dialog->selectFile(path);
         QMetaObject::invokeMethod(dialog, "accept");  // as the user's Enter does
     });
