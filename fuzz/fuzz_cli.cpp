@@ -3,12 +3,14 @@
 // Input: the arguments, separated by NUL bytes (at most 32 of them).  Whatever they are, the
 // parser answers with options or a usage error, never anything else; options name a
 // valid conversion and at least one input; and options written back as a canonical
-// command line parse to the same options.
+// command line parse to the same options.  Each input is parsed without a locale and in
+// three (whose code page -f and -t default to).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -60,26 +62,36 @@ std::vector<std::string> Canonical(const Options& o) {
     return args;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::vector<std::string> args = SplitAtNul(data, size);
-    const ParseResult result = ParseArguments(args);
+// The checks of one parse, with the locale's code set given or none.
+void Check(const std::vector<std::string>& args, std::string_view locale_codeset) {
+    const ParseResult result = ParseArguments(args, locale_codeset);
     if (const auto* error = std::get_if<UsageError>(&result)) {
         Expect(!error->message.empty(), "a usage error without a message");
-        return 0;
+        return;
     }
-    const Options& options = std::get<Options>(result);
-    if (options.action != Action::Recode) return 0;
+    Options options = std::get<Options>(result);
+    if (options.action != Action::Recode) return;
+    Expect(!options.from_locale || !locale_codeset.empty(), "a locale's page without a locale");
     Expect(!options.letters_only || (perekod::HasLetterTable(options.from) &&
                                      (options.latin || perekod::HasLetterTable(options.to))),
            "--letters-only accepted for a page without letters");
     Expect(!options.inputs.empty(), "no input");
     if (options.output) Expect(!options.output->empty(), "an empty output name accepted");
 
+    // The canonical command line names both pages: the locale is not needed to read it back.
+    options.from_locale = false;
     const ParseResult again = ParseArguments(Canonical(options));
     const auto* same = std::get_if<Options>(&again);
     Expect(same != nullptr, "the canonical command line was refused");
     Expect(*same == options, "the canonical command line means something else");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::vector<std::string> args = SplitAtNul(data, size);
+    // Without a locale, in a UTF-8 one, in the C locale's ASCII, and in one of no known page.
+    for (std::string_view codeset : {"", "UTF-8", "ANSI_X3.4-1968", "ISO-8859-1"})
+        Check(args, codeset);
     return 0;
 }
