@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "engine/transcode.h"
 #include "bench/engine/russian_text.h"
+#include "engine/transcode.h"
 
 namespace perekod {
 namespace {
@@ -41,6 +41,15 @@ const std::string& Win1251Text() {
 }
 const std::string& Utf8Text() {
     static const std::string text = Convert(Win1251Text(), CodePage::Win1251, CodePage::Utf8);
+    return text;
+}
+// A page added from glibc's tables beside the old ones: the same loops, the same speed.
+const std::string& Cp1125Text() {
+    static const std::string text = Convert(Win1251Text(), CodePage::Win1251, CodePage::Cp1125);
+    return text;
+}
+const std::string& Cp1125Utf8Text() {
+    static const std::string text = Convert(Cp1125Text(), CodePage::Cp1125, CodePage::Utf8);
     return text;
 }
 const std::string& AsciiText() {
@@ -93,6 +102,12 @@ BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_utf8,
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transcode, utf8_to_cp1251,
                   Case{CodePage::Utf8, CodePage::Win1251, kStop, Utf8Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, cp1125_to_utf8,
+                  Case{CodePage::Cp1125, CodePage::Utf8, kStop, Cp1125Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, utf8_to_cp1125,
+                  Case{CodePage::Utf8, CodePage::Cp1125, kStop, Cp1125Utf8Text})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_utf16le,
                   Case{CodePage::Win1251, CodePage::Utf16le, kStop, Win1251Text})
