@@ -67,7 +67,8 @@ TEST(Transcode, EveryPairOnAllBytesAgreesWithIconvReplacing) {
                     testing::IconvReplacing(bytes, IconvName(from), IconvName(to), replacement);
                 ASSERT_TRUE(want.has_value());
                 TranscodeOptions options = Replacing(from, to);
-                options.replacement = *replacement == 0 ? U"" : U"?";
+                const std::string_view ascii = replacement;
+                options.replacement.assign(ascii.begin(), ascii.end());
                 for (std::size_t chunk : {std::size_t{7}, SIZE_MAX}) {
                     const testing::Transcoded got = Transcode(bytes, options, chunk);
                     EXPECT_EQ(got.error, std::nullopt);
