@@ -149,6 +149,48 @@ std::string Describe(const Detection& d) {
     return std::string(CanonicalName(d.page)) + " " + std::to_string(d.confidence) + "%";
 }
 
+// The most a detector that reads only the bytes can get right: one that knows every sample of
+// the row and answers each byte string with the text most of its samples have.  Where two texts
+// are the same bytes ("ядро" in mac-cyrillic, "Ядро" in windows-1251) the rarer one is lost to
+// any detector; a row whose bound is below a goal cannot meet it.
+void BoundTable(const std::vector<Row>& rows) {
+    std::string table;
+    for (const Row& row : rows) {
+        std::map<std::string, std::map<std::string, std::size_t>> texts_of;  // bytes -> text -> n
+        for (const PageCase& page : kPages)
+            for (const std::string& text : row.texts)
+                if (const auto encoded = Iconv(text, "UTF-8", page.iconv))
+                    ++texts_of[page.prefix + *encoded][text];
+        std::map<std::string, const std::string*> best;  // bytes -> the commonest text
+        for (const auto& [bytes, counts] : texts_of)
+            best[bytes] = &std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
+                               return a.second < b.second;
+                           })->first;
+        char line[256];
+        int used = std::snprintf(line, sizeof line, "%-22s", row.name.c_str());
+        bool below = false;
+        for (const PageCase& page : kPages) {
+            std::size_t right = 0, n = 0;
+            for (const std::string& text : row.texts)
+                if (const auto encoded = Iconv(text, "UTF-8", page.iconv)) {
+                    ++n;
+                    right += *best[page.prefix + *encoded] == text;
+                }
+            const double share =
+                n ? 100.0 * static_cast<double>(right) / static_cast<double>(n) : 100.0;
+            below = below || share < 100.0;
+            used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used),
+                                  " %13.2f", share);
+        }
+        if (below) table += std::string(line) + "\n";
+    }
+    if (!table.empty())
+        std::printf(
+            "Best possible on these bytes, %%, where below 100 (a detector that answers "
+            "each byte string with its commonest text in the row, each page as likely)\n%s",
+            table.c_str());
+}
+
 void DetectionTable(const std::vector<Row>& rows) {
     // A miss whose answer reads the bytes as another sample of the table: the same bytes are
     // two texts, and no detector gets both right.
@@ -205,6 +247,7 @@ void DetectionTable(const std::vector<Row>& rows) {
         if (collisions[r].first != 0)
             std::printf("  %-22s %5zu of %5zu\n", rows[r].name.c_str(), collisions[r].second,
                         collisions[r].first);
+    BoundTable(rows);
 }
 
 std::vector<Row> DetectionRows(const std::vector<std::string>& sentences) {
