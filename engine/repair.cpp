@@ -499,7 +499,11 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
     }
     // A long line: the chain is found on its start, then checked on the whole of it.
     if (line.size() > kSearchedPrefix) {
-        const std::u32string_view start = line.substr(0, kSearchedPrefix);
+        // Cut at a blank: a cut inside one character's garbled ones ("С‚" of "т") leaves a
+        // start that no chain gives back.
+        std::size_t cut = line.substr(0, kSearchedPrefix).find_last_of(U" \t");
+        if (cut == std::u32string_view::npos || cut == 0) cut = kSearchedPrefix;
+        const std::u32string_view start = line.substr(0, cut);
         LineSearch probe(enc, start, ScoreAsItIs(start));
         probe.All();
         if (!probe.Best()) return std::nullopt;

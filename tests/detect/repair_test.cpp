@@ -288,13 +288,27 @@ TEST(Repair, AShortWordIsRepairedByTheChainOfItsFile) {
     EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), text) << garbled;
 }
 
+// The chain of a long line is looked for on its start, which may end anywhere in a letter's
+// garbled characters ("С‚" of "т"): phrases of several lengths put that end everywhere.
 TEST(Repair, ALongLineIsRepairedWhole) {
-    std::string line;
-    while (line.size() < 20000) line += "Очень длинная строка без конца, ";
-    const std::string garbled = MisreadChain(line, {{"UTF-8", "CP1251"}});
-    const RepairResult r = RepairText(U32(garbled));
-    EXPECT_EQ(ToUtf8(r.text), line);
-    EXPECT_EQ(r.lines_repaired, 1u);
+    const char* const phrases[] = {
+        "Очень длинная строка без конца, ",
+        "Привет, как дела у тебя? ",
+        "Абзац в одну строку, ",
+        "Да, ",
+    };
+    for (const char* phrase : phrases) {
+        std::string line;
+        while (line.size() < 20000) line += phrase;
+        for (const auto& chain :
+             {std::vector<std::pair<const char*, const char*>>{{"UTF-8", "CP1251"}},
+              {{"CP1251", "KOI8-R"}}}) {
+            const std::string garbled = MisreadChain(line, chain);
+            const RepairResult r = RepairText(U32(garbled));
+            EXPECT_TRUE(ToUtf8(r.text) == line) << phrase << " " << chain.front().first;
+            EXPECT_EQ(r.lines_repaired, 1u) << phrase;
+        }
+    }
 }
 
 TEST(Repair, FindGarblingNamesTheChainAndItsShare) {
