@@ -18,6 +18,7 @@
 
 #include "cli/interrupt_cleanup.h"
 #include "cli/message_text.h"
+#include "cli/standard_streams.h"
 #include "fileio/fault_seam.h"
 #include "fileio/io_error.h"
 
@@ -242,6 +243,7 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::OpenDescriptor(int fd) {
+    if (ClosedAtStart(fd)) Fail(EBADF);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0) Fail(errno);
     if ((flags & O_ACCMODE) == O_RDONLY) Fail(EBADF);

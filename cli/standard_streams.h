@@ -6,16 +6,21 @@
 
 namespace perekod::cli {
 
-// A closed standard stream keeps its descriptor taken (by /dev/null), so that no file the
-// tool opens later lands on it: "-" would otherwise read the tool's own output file.  Reading
-// or writing the stream itself fails as it would have ("Bad file descriptor").
+// A closed standard stream keeps its descriptor taken (by a socket connected to nothing), so
+// that no file the tool opens later lands on it: "-" would otherwise read the tool's own output
+// file.  Reading or writing the stream itself, by "-" or by a name such as /dev/stdin, fails
+// as it would have; messages to a closed standard error are lost.
+// Whether the standard descriptor `fd` (0, 1, 2) was closed when the tool started: a name
+// such as /dev/stdout is then no stream to write either.
+bool ClosedAtStart(int fd);
+
 class StandardStreams {
   public:
     StandardStreams() : StandardStreams(TakeClosedOnes()) {}
 
     ByteSource& in() { return in_closed_ ? static_cast<ByteSource&>(closed_) : in_source_; }
     ByteSink& out() { return out_closed_ ? static_cast<ByteSink&>(closed_) : out_sink_; }
-    ByteSink& err() { return err_sink_; }
+    ByteSink& err() { return err_closed_ ? static_cast<ByteSink&>(lost_) : err_sink_; }
 
     // Closes standard output, reporting a delayed write error; nothing for a closed one.
     void CloseOutput();
@@ -24,6 +29,7 @@ class StandardStreams {
     struct ClosedOnes {
         bool in = false;
         bool out = false;
+        bool err = false;
     };
     static ClosedOnes TakeClosedOnes();
     explicit StandardStreams(ClosedOnes closed);
@@ -36,13 +42,20 @@ class StandardStreams {
 
     bool in_closed_;
     bool out_closed_;
+    bool err_closed_;
     File in_file_;
     File out_file_;
     File err_file_;
     FileSource in_source_{in_file_};
     FileSink out_sink_{out_file_};
     FileSink err_sink_{err_file_};
+    class Lost final : public ByteSink {
+      public:
+        void Write(const byte*, std::size_t) override;
+    };
+
     Closed closed_;
+    Lost lost_;
 };
 
 }  // namespace perekod::cli

@@ -285,6 +285,32 @@ const Row kRows[] = {
          s.watch = {theirs};
          return "";
      }},
+    {"standard input is closed (0<&-) and the input is named /dev/stdin",
+     "no empty input: the run fails, the target kept",
+     [](Scene& s) -> std::string {
+         s.victim = s.home + "out.txt";
+         WriteFileBytes(s.victim, "old\n");
+         s.command = s.Tool("-o " + s.victim + " /dev/stdin 0<&-");
+         s.status = 1;
+         s.err = "perekod-cli: /dev/stdin: Invalid drive\n";
+         s.watch = {s.home};
+         return "";
+     }},
+    {"standard output is closed (>&-) and -o names /dev/stdout, /dev/fd/1 or /proc/self/fd/1",
+     "no output lost without a word: each run fails",
+     [](Scene& s) -> std::string {
+         // Each run must fail (status 1); standard error of all three goes to the one file.
+         s.command = "{ ";
+         for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"})
+             s.command +=
+                 s.Tool(std::string("-o ") + name + " " + s.input + " >&-") + "; [ $? = 1 ] && ";
+         s.command += "true; }";
+         s.err =
+             "perekod-cli: /dev/stdout: I/O error 1009 (Bad file descriptor)\n"
+             "perekod-cli: /dev/fd/1: I/O error 1009 (Bad file descriptor)\n"
+             "perekod-cli: /proc/self/fd/1: I/O error 1009 (Bad file descriptor)\n";
+         return "";
+     }},
     {"standard error is a pipe that its reader closed (2>&1 | head -1) while -o is written",
      "SIGPIPE ends the run: the target untouched, no file left beside it",
      [](Scene& s) -> std::string {
