@@ -519,6 +519,10 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
     if (search.Best() && search.Best()->text.size() == line.size()) {
         const std::int64_t letters = RussianLetters(search.Best()->text);
         if (letters > 0 && letters < kMinLettersAlone) return std::nullopt;
+        // ...nor are a character or two that come back as no letter at all: "AБc" is no "A│c".
+        const auto non_ascii =
+            std::count_if(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; });
+        if (letters == 0 && non_ascii < kMinLettersAlone) return std::nullopt;
     }
     return std::move(search.Best());
 }

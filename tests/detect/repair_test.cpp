@@ -247,6 +247,10 @@ TEST(Repair, CleanTextIsLeftAlone) {
         "Това е обикновен български текст за проба.",
         "Grüße aus München: schöne Straßen, gemütliche Cafés.",
         "L'élève a reçu le prix à Noël, déjà très fière.",
+        // A Cyrillic letter or two among Latin ones (koi8-r's Б is cp866's │): too little to
+        // tell garbling by.
+        "A\u0411c",
+        "x\u0411y\u0411",
     };
     for (const char* text : texts) {
         const RepairResult r = RepairText(U32(text));
