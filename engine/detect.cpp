@@ -73,6 +73,8 @@ struct Candidate {
     std::int64_t broken = 0;     // UTF-8: the bytes of broken sequences
     int carry = -1;              // UTF-16: the first byte of a unit split between blocks
     bool live = true;
+    // Out for good, whatever its score: a page that valid UTF-8 rules out (see RuledOutByUtf8).
+    bool ruled_out = false;
     // ASCII runs may be skipped when every candidate reads ASCII alike (no UTF-16 among them).
     bool skip_ascii = true;
 
@@ -339,7 +341,8 @@ const Candidate* PageOfGarbledText(std::string_view sample, std::span<const Cand
     const std::int64_t winner_score = RepairedScore(piece, winner->page, non_ascii) + winner->prior;
     std::int64_t best_score = winner_score, best_non_ascii = non_ascii;
     for (const Candidate& c : candidates) {
-        if (&c == winner || (c.decoder != Decoder::SingleByte && c.decoder != Decoder::Utf8))
+        if (&c == winner || c.ruled_out ||
+            (c.decoder != Decoder::SingleByte && c.decoder != Decoder::Utf8))
             continue;
         const std::int64_t score = RepairedScore(piece, c.page, non_ascii) + c.prior;
         if (score > best_score) {
@@ -351,6 +354,20 @@ const Candidate* PageOfGarbledText(std::string_view sample, std::span<const Cand
     margin = best_score - winner_score;
     text = best_score - best->prior >= kNotTextPerChar * best_non_ascii;
     return best;
+}
+
+// Whether a single-byte page's reading of an input that is valid UTF-8 is ruled out: one without
+// a Russian letter ("H–µllo" is mac-cyrillic's reading of "Hеllo", "┬░" cp866's of "°"), or
+// one that meets a byte the page leaves undefined ("★" is windows-1251 "в", 98, "…").  A page
+// is taken for its letters, and its text holds no byte the page has no character for, while
+// valid UTF-8 that is no Russian is still text (emoji, Chinese, a byte-order mark inside).
+bool RuledOutByUtf8(const Candidate& c, const Stats& stats) {
+    if (c.decoder != Decoder::SingleByte) return false;
+    if (c.scorer.Letters() == 0) return true;
+    const auto& table = UnicodeTable(c.page);
+    for (std::size_t byte = 0x80; byte < 256; ++byte)
+        if (stats.seen[byte] && table[byte] == kNoChar) return true;
+    return false;
 }
 
 Detection Unknown(std::string_view reason) {
@@ -479,14 +496,27 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
         c.scorer.Finish();
         c.scorer.EndText();
     }
+    // Valid UTF-8 rules some pages out (see RuledOutByUtf8); it may have fallen behind them.
+    const auto utf8 = std::find_if(candidates.begin(), candidates.end(),
+                                   [](const Candidate& c) { return c.decoder == Decoder::Utf8; });
+    if (utf8 != candidates.end() && stats.high != 0 &&
+        std::any_of(candidates.begin(), candidates.end(),
+                    [&](const Candidate& c) { return c.live && RuledOutByUtf8(c, stats); }) &&
+        !AnyBrokenUtf8(samples, 0, 0)) {
+        for (Candidate& c : candidates)
+            if (RuledOutByUtf8(c, stats)) c.live = false, c.ruled_out = true;
+        utf8->live = true;
+    }
     const Candidate* winner = &candidates.front();
     for (const Candidate& c : candidates)
         if (c.live && (!winner->live || c.Total() > winner->Total())) winner = &c;
     // Left alone, UTF-8 stops reading early, but the rest of the input must be UTF-8 too.  Where
     // it goes on in another page, the lines that are not UTF-8 tell which, if they are Russian
     // (not a Latin-1 line, "Caf\xE9", nor binary).
-    if (winner->decoder == Decoder::Utf8 &&
-        (winner->broken != 0 || AnyBrokenUtf8(samples, rest_sample, rest_offset))) {
+    const bool broken_utf8 =
+        winner->decoder == Decoder::Utf8 &&
+        (winner->broken != 0 || AnyBrokenUtf8(samples, rest_sample, rest_offset));
+    if (broken_utf8) {
         const std::string lines = LinesOfAnotherPage(samples);
         const std::string_view view = lines;
         if (!lines.empty()) {
@@ -497,12 +527,11 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
     if (lines_of_another_page &&
         (winner->non_ascii == 0 || winner->scorer.Score() < kGarbledPerChar * winner->non_ascii))
         return Unknown("not Russian");
-    // Garbled text may read as no text in any page until it is repaired.
-    // (Valid UTF-8 whose every character outside ASCII is a Russian letter is text, however odd
-    // its words: "SYNы".)
-    const bool not_text =
-        winner->non_ascii != 0 && winner->scorer.Score() < kNotTextPerChar * winner->non_ascii &&
-        !(winner->decoder == Decoder::Utf8 && winner->scorer.Letters() == winner->non_ascii);
+    // Garbled text may read as no text in any page until it is repaired.  (Valid UTF-8 is text,
+    // however odd its words ("SYNы") or far from Russian its characters ("✓", "你好").)
+    const bool not_text = winner->non_ascii != 0 &&
+                          winner->scorer.Score() < kNotTextPerChar * winner->non_ascii &&
+                          !(winner->decoder == Decoder::Utf8 && !broken_utf8);
     if ((winner->decoder == Decoder::SingleByte || winner->decoder == Decoder::Utf8) &&
         winner->non_ascii >= kGarbledMinChars &&
         winner->scorer.Score() < kGarbledPerChar * winner->non_ascii) {

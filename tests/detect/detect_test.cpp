@@ -555,6 +555,27 @@ TEST(Detect, BrokenUtf8) {
               CodePage::Utf8);
 }
 
+// Valid UTF-8 that is little or no Russian is UTF-8 still: no page whose reading has no Russian
+// letter ("H–µllo" in mac-cyrillic, "┬░" in cp866) nor one that meets a byte it leaves undefined
+// ("★" is windows-1251 "в", 98, "…") wins over it, and characters far from Russian are text.
+TEST(Detect, Utf8ThatIsLittleOrNoRussian) {
+    const char* const texts[] = {
+        "H\u0435llo world, this is a test of the text.",  // a Cyrillic е among Latin letters
+        "The C\u0430t sat on the mat",
+        "°C",
+        "★",
+        "✓ done",
+        "你好，世界",
+        "😀 ok",
+        "\xEF\xBB\xBFHello\n\xEF\xBB\xBFWorld\n",  // two files with byte-order marks, joined
+    };
+    for (const char* text : texts) {
+        const Detection d = DetectCodePage(text);
+        EXPECT_EQ(d.kind, DetectKind::Page) << text << ": " << d.reason;
+        EXPECT_EQ(d.page, CodePage::Utf8) << text << ": " << CanonicalName(d.page);
+    }
+}
+
 TEST(Detect, Utf8ThatGoesOnInAnotherPageIsThatPage) {
     // UTF-8 leads at once and is soon the only reading left, but the input must be UTF-8 to its
     // end: a file appended to in another page is that page's text, with garbled lines.
