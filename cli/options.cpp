@@ -474,10 +474,19 @@ std::string PageList() {
     std::string text;
     for (CodePage page : kAllCodePages) {
         const auto names = NamesOf(page);
-        text += "  " + std::string(names.front()) + " (also";
-        for (std::size_t i = 1; i < names.size(); ++i)
-            text += (i == 1 ? " " : ", ") + std::string(names[i]);
-        text += ")\n";
+        // Lines of at most 79 columns, the aliases of a page that fill more go on indented.
+        std::string line = "  " + std::string(names.front());
+        for (std::size_t i = 1; i < names.size(); ++i) {
+            std::string piece = (i == 1 ? " (also " : ", ") + std::string(names[i]);
+            if (i + 1 == names.size()) piece += ")";
+            if (line.size() + piece.size() > 79) {
+                text += line + (i == 1 ? "" : ",") + "\n";
+                line = "      " + piece.substr(i == 1 ? 1 : 2);
+            } else {
+                line += piece;
+            }
+        }
+        text += line + "\n";
     }
     text += "  latin (also translit), as a target only\n";
     for (const TranslitScheme* scheme : AllTranslitSchemes()) {

@@ -5,26 +5,31 @@
 namespace perekod {
 namespace {
 
-constexpr std::string_view kWin1251[] = {"windows-1251", "cp1251", "win", "1251"};
+// Our own names first (the first is the canonical one), then every alias glibc's iconv knows
+// the page by (a test reads them from its gconv-modules).
+constexpr std::string_view kWin1251[] = {"windows-1251", "cp1251", "win", "1251", "ms-cyrl"};
 constexpr std::string_view kKoi8r[] = {"koi8-r", "koi8r", "koi", "cskoi8r"};
 constexpr std::string_view kCp866[] = {"cp866", "ibm866", "866", "dos", "csibm866"};
 constexpr std::string_view kKoi8u[] = {"koi8-u", "koi8u"};
-constexpr std::string_view kIso8859_5[] = {"iso-8859-5", "iso8859-5", "iso88595",
-                                           "iso_8859-5", "cyrillic",  "csisolatincyrillic"};
+constexpr std::string_view kIso8859_5[] = {
+    "iso-8859-5", "iso8859-5",       "iso88595", "iso_8859-5", "cyrillic", "csisolatincyrillic",
+    "iso-ir-144", "iso_8859-5:1988", "8859_5",   "ibm915",     "cp915",    "osf00010005"};
 constexpr std::string_view kMacCyrillic[] = {"mac-cyrillic", "maccyrillic", "x-mac-cyrillic",
                                              "cp10007"};
-constexpr std::string_view kCp855[] = {"cp855", "ibm855", "855", "csibm855"};
-constexpr std::string_view kCp1125[] = {"cp1125", "1125", "ruscii"};
+constexpr std::string_view kCp855[] = {"cp855", "ibm855", "855", "csibm855", "osf10020357"};
+constexpr std::string_view kCp1125[] = {"cp1125", "1125", "ruscii", "ibm848"};
 constexpr std::string_view kKoi8ru[] = {"koi8-ru", "koi8ru"};
 constexpr std::string_view kMacUkrainian[] = {"mac-ukrainian", "macukrainian",    "mac-uk",
                                               "macuk",         "x-mac-ukrainian", "cp10017"};
-constexpr std::string_view kIsoIr111[] = {"iso-ir-111", "ecma-cyrillic", "csiso111ecmacyrillic"};
+constexpr std::string_view kIsoIr111[] = {"iso-ir-111", "ecma-cyrillic", "csiso111ecmacyrillic",
+                                          "ecmacyrillic"};
 constexpr std::string_view kKoi8t[] = {"koi8-t"};
 constexpr std::string_view kPt154[] = {"pt154", "ptcp154", "cp154", "csptcp154"};
 constexpr std::string_view kRk1048[] = {"rk1048", "strk1048-2002", "kz-1048", "cskz1048"};
-// glibc's names and the IANA aliases iconv users write.
-constexpr std::string_view kAscii[] = {"ascii",     "us-ascii", "ansi_x3.4-1968",
-                                       "iso646-us", "csascii",  "646"};
+// glibc's names (its built-in ones too) and the IANA aliases iconv users write.
+constexpr std::string_view kAscii[] = {
+    "ascii", "us-ascii",       "ansi_x3.4-1968", "iso646-us", "csascii", "646",
+    "us",    "ansi_x3.4-1986", "iso-ir-6",       "cp367",     "ibm367",  "iso_646.irv:1991"};
 constexpr std::string_view kUtf8[] = {"utf-8", "utf8"};
 constexpr std::string_view kUtf16le[] = {"utf-16le", "utf16le"};
 constexpr std::string_view kUtf16be[] = {"utf-16be", "utf16be"};

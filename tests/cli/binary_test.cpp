@@ -275,22 +275,25 @@ TEST_F(BinaryTest, TheLocalesCodePageIsTheDefaultOfFromAndTo) {
 TEST_F(BinaryTest, ListHelpAndVersion) {
     Result r = Run({"--list"});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out,
-              "windows-1251 cp1251 win 1251\nkoi8-r koi8r koi cskoi8r\n"
-              "cp866 ibm866 866 dos csibm866\nkoi8-u koi8u\n"
-              "iso-8859-5 iso8859-5 iso88595 iso_8859-5 cyrillic csisolatincyrillic\n"
-              "mac-cyrillic maccyrillic x-mac-cyrillic cp10007\n"
-              "cp855 ibm855 855 csibm855\ncp1125 1125 ruscii\nkoi8-ru koi8ru\n"
-              "mac-ukrainian macukrainian mac-uk macuk x-mac-ukrainian cp10017\n"
-              "iso-ir-111 ecma-cyrillic csiso111ecmacyrillic\nkoi8-t\n"
-              "pt154 ptcp154 cp154 csptcp154\nrk1048 strk1048-2002 kz-1048 cskz1048\n"
-              "ascii us-ascii ansi_x3.4-1968 iso646-us csascii 646\nutf-8 utf8\nutf-16le utf16le\n"
-              "utf-16be utf16be\nutf-16 utf16 unicode\nlatin translit\n"
-              "latin-icao\tICAO Doc 9303 (Russian passports since 2014), ASCII\n"
-              "latin-iso9\tISO 9:1995 = GOST 7.79-2000 system A, UTF-8 with diacritics, "
-              "reversible\n"
-              "latin-gost-b\tGOST 7.79-2000 system B, ASCII\n"
-              "latin-bgn\tBGN/PCGN 1947 romanization of Russian\n");
+    EXPECT_EQ(
+        r.out,
+        "windows-1251 cp1251 win 1251 ms-cyrl\nkoi8-r koi8r koi cskoi8r\n"
+        "cp866 ibm866 866 dos csibm866\nkoi8-u koi8u\n"
+        "iso-8859-5 iso8859-5 iso88595 iso_8859-5 cyrillic csisolatincyrillic iso-ir-144 "
+        "iso_8859-5:1988 8859_5 ibm915 cp915 osf00010005\n"
+        "mac-cyrillic maccyrillic x-mac-cyrillic cp10007\n"
+        "cp855 ibm855 855 csibm855 osf10020357\ncp1125 1125 ruscii ibm848\nkoi8-ru koi8ru\n"
+        "mac-ukrainian macukrainian mac-uk macuk x-mac-ukrainian cp10017\n"
+        "iso-ir-111 ecma-cyrillic csiso111ecmacyrillic ecmacyrillic\nkoi8-t\n"
+        "pt154 ptcp154 cp154 csptcp154\nrk1048 strk1048-2002 kz-1048 cskz1048\n"
+        "ascii us-ascii ansi_x3.4-1968 iso646-us csascii 646 us ansi_x3.4-1986 iso-ir-6 cp367 "
+        "ibm367 iso_646.irv:1991\nutf-8 utf8\nutf-16le utf16le\n"
+        "utf-16be utf16be\nutf-16 utf16 unicode\nlatin translit\n"
+        "latin-icao\tICAO Doc 9303 (Russian passports since 2014), ASCII\n"
+        "latin-iso9\tISO 9:1995 = GOST 7.79-2000 system A, UTF-8 with diacritics, "
+        "reversible\n"
+        "latin-gost-b\tGOST 7.79-2000 system B, ASCII\n"
+        "latin-bgn\tBGN/PCGN 1947 romanization of Russian\n");
     EXPECT_EQ(Run({"-l"}).out, r.out);
     r = Run({"--help"});
     EXPECT_EQ(r.status, 0);

@@ -84,7 +84,8 @@ TEST(RunCli, OwnTextsGoToStandardOutput) {
     const RunResult list = RunTool({"--list"});
     EXPECT_EQ(list.status, kExitSuccess);
     // One code page a line, its canonical name first, then its aliases.
-    EXPECT_EQ(list.out.rfind("windows-1251 cp1251 win 1251\nkoi8-r koi8r koi cskoi8r\n", 0), 0u);
+    EXPECT_EQ(list.out.rfind("windows-1251 cp1251 win 1251 ms-cyrl\nkoi8-r koi8r koi cskoi8r\n", 0),
+              0u);
     EXPECT_NE(list.out.find("\nmac-cyrillic maccyrillic x-mac-cyrillic cp10007\n"),
               std::string::npos);
     EXPECT_NE(list.out.find("\nutf-16 utf16 unicode\nlatin translit\n"), std::string::npos);

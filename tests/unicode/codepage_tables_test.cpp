@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/code_page.h"
 #include "engine/codepage_tables.h"
@@ -37,6 +40,60 @@ TEST(CodePageTables, NoTwoBytesOfAPageShareACharacter) {
                     EXPECT_NE(table[a], table[b]) << a << " " << b;
                 }
     }
+}
+
+// glibc's aliases of its pages, as its gconv-modules files list them ("alias ISO-IR-144//
+// ISO-8859-5//"): alias -> module, both in capitals.
+std::map<std::string, std::string> GlibcAliases(const std::string& dir) {
+    std::vector<std::filesystem::path> files = {dir + "/gconv-modules"};
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/gconv-modules.d", error))
+        if (entry.path().extension() == ".conf") files.push_back(entry.path());
+    std::map<std::string, std::string> aliases;
+    for (const auto& file : files) {
+        std::ifstream in(file);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string kind, alias, module;
+            if (!(words >> kind >> alias >> module) || kind != "alias") continue;
+            const auto bare = [](std::string name) { return name.substr(0, name.find("//")); };
+            aliases[bare(alias)] = bare(module);
+        }
+    }
+    return aliases;
+}
+
+// Every name glibc's iconv gives one of the pages names a page that reads every byte alike:
+// iconv's users write them (MS-CYRL, ISO_8859-5:1988, IBM848).
+TEST(CodePageNames, EveryGlibcAliasOfAPageIsAccepted) {
+    std::string dir;
+    for (const char* d : {"/usr/lib/x86_64-linux-gnu/gconv", "/usr/lib/aarch64-linux-gnu/gconv",
+                          "/usr/lib/gconv", "/usr/lib64/gconv"})
+        if (std::filesystem::exists(std::string(d) + "/gconv-modules")) dir = d;
+    if (dir.empty()) GTEST_SKIP() << "glibc's gconv-modules is not installed here";
+    const std::map<std::string, std::string> aliases = GlibcAliases(dir);
+    const auto module_of = [&](const std::string& name) {
+        const auto it = aliases.find(name);
+        return it == aliases.end() ? name : it->second;
+    };
+    std::size_t checked = 0;
+    for (CodePage page : kAllCodePages) {
+        const std::string module = module_of(testing::IconvName(page));
+        for (const auto& [alias, target] : aliases) {
+            if (target != module) continue;
+            SCOPED_TRACE(std::string(CanonicalName(page)) + " " + alias);
+            const std::optional<CodePage> named = CodePageByName(alias);
+            if (!named) {
+                ADD_FAILURE() << "not accepted";
+            } else if (IsSingleByte(page)) {
+                EXPECT_EQ(UnicodeTable(*named), UnicodeTable(page));
+            } else {
+                EXPECT_EQ(*named, page);
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u) << "no alias of the pages found in " << dir;
 }
 
 std::string ReadAll(const std::string& path) {
