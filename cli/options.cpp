@@ -121,8 +121,15 @@ struct Parser {
 
     // Takes one option with its value; returns an error message or nothing.
     std::optional<std::string> Take(const KnownOption& known, std::optional<std::string> value) {
+        // Given twice, an option must say the same twice: a code page by any of its names.
+        const auto same = [&](const std::string& a, const std::string& b) {
+            if (a == b) return true;
+            if (known.id != Id::From && known.id != Id::To) return false;
+            const std::optional<CodePage> page = CodePageByName(a);
+            return EqualsIgnoringCase(a, b) || (page.has_value() && page == CodePageByName(b));
+        };
         const auto once = [&](std::optional<std::string>& slot) -> std::optional<std::string> {
-            if (slot.has_value() && *slot != *value)
+            if (slot.has_value() && !same(*slot, *value))
                 return "option " + Spelling(known) + " is given twice";
             if (value->empty())
                 return "option " + Spelling(known) + " needs " + std::string(known.value_kind);

@@ -74,6 +74,12 @@ TEST(ParseArguments, AcceptedCommandLines) {
          "o",
          {"a", "b", "-", "c"}},
         {{"-f", "win", "-t", "koi", "-o", "-"}, CodePage::Win1251, CodePage::Koi8r, {}, {"-"}},
+        // A code page given twice by two of its names is the same code page.
+        {{"-f", "koi8-r", "-f", "KOI8R", "-t", "dos", "--to-code=IBM866"},
+         CodePage::Koi8r,
+         CodePage::Cp866,
+         {},
+         {"-"}},
         {{"-f", "win", "-t", "koi", "--", "-o", "--help", "-"},
          CodePage::Win1251,
          CodePage::Koi8r,
