@@ -80,12 +80,6 @@ std::string RandomName() {
     return name;
 }
 
-mode_t ModeForNewFile() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 struct Owner {
     uid_t uid;
     gid_t gid;
@@ -308,8 +302,6 @@ void OutputFile::PrepareReplacement(int path_fd) {
 }
 
 void OutputFile::TakeOverOldFile() {
-    if (new_file_mode_ && ::fchmod(file_.fd(), ModeForNewFile()) != 0) { /* keep 0600 */
-    }
     if (!old_) return;
     const Owner owner = KeepOwner(file_.fd(), old_->st);
     KeepAclAndAttributes(file_.fd(), *old_);
@@ -332,8 +324,9 @@ void OutputFile::CreateTemporary(bool new_file) {
     }
     for (int attempt = 0;; ++attempt) {
         std::string name = RandomName();
-        const int fd = ::openat(dir_fd_, name.c_str(),
-                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd =
+            ::openat(dir_fd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     new_file ? 0666 : 0600);
         if (fd >= 0) {
             file_ = File(fd, target_);
             temp_name_ = std::move(name);
@@ -342,8 +335,18 @@ void OutputFile::CreateTemporary(bool new_file) {
         }
         if (errno != EEXIST || attempt == 100) Fail(errno);
     }
-    // A new file gets the usual mode at the commit; until then it is the user's alone.
-    new_file_mode_ = new_file;
+    if (new_file) {
+        // The kernel gave the new file its usual mode and ACL (the umask, or the directory's
+        // default ACL); it is the user's alone while it is written, and gets them back at the
+        // commit, as a replacement gets the old file's.
+        auto as_created = std::make_unique<OldFile>();
+        if (::fstat(file_.fd(), &as_created->st) != 0) Fail(errno);
+        acl_t acl = ::acl_get_fd(file_.fd());
+        if (acl == nullptr && !NotSupported(errno)) Fail(errno);
+        as_created->acl = AclPtr(acl);
+        if (::fchmod(file_.fd(), 0600) != 0) Fail(errno);
+        old_ = std::move(as_created);
+    }
 }
 
 // Gives the unnamed file a hidden name beside the target, for the rename.
@@ -391,7 +394,6 @@ void OutputFile::Discard() noexcept {
     if (dir_fd_ >= 0) ::close(dir_fd_);
     dir_fd_ = -1;
     unnamed_ = false;
-    new_file_mode_ = false;
     old_.reset();
     ClosePath();
 }

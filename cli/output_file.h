@@ -53,13 +53,12 @@ class OutputFile {
     struct OldFile;
     std::unique_ptr<OldFile> old_;  // what a replacement takes over from the old file
 
-    std::string target_;          // as the user named it: messages and the fault seam
-    int path_fd_ = -1;            // the target as the kernel found it (O_PATH), while preparing
-    int dir_fd_ = -1;             // the directory that gets the result; -1: written directly
-    std::string final_name_;      // the result's name in it
-    std::string temp_name_;       // the named temporary file in it, while there is one
-    bool unnamed_ = false;        // file_ is an unnamed file, not linked yet
-    bool new_file_mode_ = false;  // a named stand-in for a new file: the usual mode at commit
+    std::string target_;      // as the user named it: messages and the fault seam
+    int path_fd_ = -1;        // the target as the kernel found it (O_PATH), while preparing
+    int dir_fd_ = -1;         // the directory that gets the result; -1: written directly
+    std::string final_name_;  // the result's name in it
+    std::string temp_name_;   // the named temporary file in it, while there is one
+    bool unnamed_ = false;    // file_ is an unnamed file, not linked yet
     File file_;
     FileSink sink_{file_};
 };

@@ -41,6 +41,7 @@ using perekod::testing::Exists;
 using perekod::testing::ReadFileBytes;
 using perekod::testing::ScratchDir;
 using perekod::testing::SetAcl;
+using perekod::testing::SetDefaultAcl;
 using perekod::testing::Shell;
 using perekod::testing::Snapshot;
 using perekod::testing::Take;
@@ -473,6 +474,44 @@ TEST(CliAttackSignals, TheNamedStandInKeepsTheAclAndAttributes) {
     ExpectKept(before, after, /*renamed=*/true);
     EXPECT_EQ(after.bytes, kRecoded);
     EXPECT_EQ(DirEntries(dir.path()), (std::set<std::string>{"in.txt", "shared.txt"}));
+}
+
+// A new file made through the named stand-in gets what `>` would give it: the umask's mode,
+// or the directory's default ACL, which the umask does not narrow.
+TEST(CliAttackSignals, ANewFileThroughTheNamedStandInGetsTheModeOfANewFile) {
+    const struct {
+        const char* default_acl;  // nullptr: none
+        mode_t umask;
+    } cases[] = {
+        {nullptr, 022},
+        {nullptr, 077},
+        {"u::rw-,u:65534:rw-,g::r--,m::rw-,o::---", 022},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.default_acl != nullptr ? c.default_acl : "no default ACL");
+        ScratchDir dir;
+        if (c.default_acl != nullptr && !SetDefaultAcl(dir.path(), c.default_acl))
+            GTEST_SKIP() << "the file system here has no ACLs";
+        WriteFileBytes(dir / "in.txt", kText);
+        const mode_t old_mask = ::umask(c.umask);
+        const int ref = ::open((dir / "ref").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ::close(ref);
+        UseNamedTemporaryFiles(true);
+        MemorySource in("");
+        StringSink out;
+        StringSink err;
+        Console console{in, out, err};
+        const int status =
+            RunCli({"-f", "win", "-t", "koi", "-o", dir / "new.txt", dir / "in.txt"}, console);
+        UseNamedTemporaryFiles(false);
+        ::umask(old_mask);
+        EXPECT_EQ(status, kExitSuccess) << err.text;
+        const Snapshot made = Take(dir / "new.txt");
+        const Snapshot want = Take(dir / "ref");
+        EXPECT_EQ(made.mode, want.mode) << std::oct << made.mode << " for " << want.mode;
+        EXPECT_EQ(made.acl, want.acl);
+        EXPECT_EQ(made.bytes, kRecoded);
+    }
 }
 
 // Names in messages: what a terminal shows is one line per message, in the quoting of

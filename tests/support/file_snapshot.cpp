@@ -22,12 +22,24 @@ std::string AclText(const std::string& path) {
     return result;
 }
 
-bool SetAcl(const std::string& path, const char* text) {
+namespace {
+
+bool SetAclOfType(const std::string& path, const char* text, acl_type_t type) {
     acl_t acl = ::acl_from_text(text);
     if (acl == nullptr) return false;
-    const bool done = ::acl_set_file(path.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+    const bool done = ::acl_set_file(path.c_str(), type, acl) == 0;
     ::acl_free(acl);
     return done;
+}
+
+}  // namespace
+
+bool SetAcl(const std::string& path, const char* text) {
+    return SetAclOfType(path, text, ACL_TYPE_ACCESS);
+}
+
+bool SetDefaultAcl(const std::string& dir, const char* text) {
+    return SetAclOfType(dir, text, ACL_TYPE_DEFAULT);
 }
 
 std::map<std::string, std::string> Attributes(const std::string& path) {

@@ -14,6 +14,8 @@ std::string AclText(const std::string& path);
 
 // Sets the access ACL from its text; false where the file system has no ACLs.
 bool SetAcl(const std::string& path, const char* text);
+// Sets a directory's default ACL, which its new files take.
+bool SetDefaultAcl(const std::string& dir, const char* text);
 
 // The extended attributes of the file itself (not of a link's target), by name.
 std::map<std::string, std::string> Attributes(const std::string& path);
