@@ -288,6 +288,15 @@ void OutputFile::PrepareReplacement(int path_fd) {
     old.attributes = AttributesOf(via);
     const auto [dir, name] = SplitPath(real);
     dir_fd_ = OpenDirectory(dir);
+    // Another user's file in a sticky directory that everyone may write (/tmp) is theirs to
+    // replace, not ours: taking it over would hand them our output with their owner and mode.
+    // The kernel refuses `>` there alike (fs.protected_regular).
+    struct stat dir_st {};
+    if (::fstat(dir_fd_, &dir_st) != 0) Fail(errno);
+    if ((dir_st.st_mode & S_ISVTX) != 0 && (dir_st.st_mode & S_IWOTH) != 0 &&
+        old.st.st_uid != ::geteuid() && old.st.st_uid != dir_st.st_uid)
+        throw DetailedIoError(kAccessDenied, EACCES,
+                              "another user's file in a sticky directory that all may write");
     // The directory must still hold the file under that name.
     struct stat there {};
     if (::fstatat(dir_fd_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||

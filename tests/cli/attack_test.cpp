@@ -192,6 +192,27 @@ const Row kRows[] = {
          EXPECT_EQ(::lstat((s.dir / "tmp/letter.txt").c_str(), &st), 0);
          EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced";
      }},
+    {"another user's file, open to all, planted in a sticky, world-writable directory at -o's "
+     "name",
+     "refused as the kernel refuses > there (fs.protected_regular): the output is not handed "
+     "to them",
+     [](Scene& s) -> std::string {
+         const std::string tmp = s.dir / "tmp";
+         ::mkdir(tmp.c_str(), 0777);
+         ::chmod(tmp.c_str(), 01777);
+         s.victim = tmp + "/report.txt";
+         WriteFileBytes(s.victim, "theirs\n");
+         ::chmod(s.victim.c_str(), 0666);
+         if (::chown(s.victim.c_str(), kOtherUser, kOtherGroup) != 0)
+             return "a file cannot be given to a second user here (no root)";
+         s.command = s.Tool("-o " + s.victim + " " + s.input);
+         s.status = 1;
+         s.err = "perekod-cli: " + s.victim +
+                 ": File access denied (another user's file in a sticky directory that all may "
+                 "write)\n";
+         s.watch = {tmp};
+         return "";
+     }},
     {"another user's dangling symbolic link in a shared directory points -o at a file the "
      "user does not have yet",
      "refused as cp refuses it: nothing is created anywhere",
