@@ -273,6 +273,7 @@ class Recoder {
             return Convert(source, fd);
         }
         const DetectionInput in = file ? ReadDetectionInput(*file) : ReadDetectionHead(source);
+        detected_on_samples_ = in.samples.size() > 1;
         const Detection detection = Detect(in);
         if (!Decided(detection)) throw Undetected{detection.reason};
         if (!options_.quiet && options_.action != Action::Repair)
@@ -318,6 +319,7 @@ class Recoder {
 
     Outcome RecodeInput(const std::string& input, WatchedSink& sink) {
         const bool had_first = AnyIncident();
+        detected_on_samples_ = false;
         repair_reader_.reset();
         repair_.reset();
         try {
@@ -348,6 +350,11 @@ class Recoder {
                 Say(console_.err, std::string(kProgram) + ": the input was read in the locale's " +
                                       std::string(CanonicalName(options_.from)) +
                                       "; -f names its code page, -f auto detects it\n");
+            // A large input is detected by samples of it: the rest may be in another page.
+            if (invalid && detected_on_samples_)
+                Say(console_.err, std::string(kProgram) +
+                                      ": the code page was detected on samples of the input, "
+                                      "and this part is in another; -f names its code page\n");
             Say(console_.err,
                 std::string(kProgram) + ": " +
                     (invalid ? "--replace[=TEXT] writes U+FFFD (or TEXT) in its place, -c "
@@ -406,6 +413,7 @@ class Recoder {
     TranscodeStats retired_;  // -f auto: the stats of the earlier inputs' transcoders
     std::optional<LetterConverter> letters_;
     std::string first_input_;
+    bool detected_on_samples_ = false;  // -f auto: the current input's page, from samples
 };
 
 // --detect: one line per input on standard output.

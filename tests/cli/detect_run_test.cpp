@@ -2,6 +2,7 @@
 // binary, on texts made with iconv(3) in each code page, and garbled with it.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <variant>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "cli/repair_sink.h"
 #include "cli/run.h"
 #include "engine/code_page.h"
+#include "engine/detect.h"
 #include "tests/cli/run_tool.h"
 #include "tests/support/garble.h"
 #include "tests/support/iconv_ref.h"
@@ -184,6 +186,28 @@ TEST_F(DetectRunTest, ALongAsciiStartDoesNotHideTheTextOfAFile) {
     const RunResult converted = RunTool({"-f", "auto", "-t", "utf-8", "-q", path});
     EXPECT_EQ(converted.out, text + kParagraph + text);
     EXPECT_EQ(converted.status, kExitSuccess);
+}
+
+// A large file is detected on samples of it: text of another page between them stops the
+// conversion, and the message says how the page was found.
+TEST_F(DetectRunTest, TextBetweenTheSamplesOfALargeFileStopsItAndSaysWhy) {
+    std::string text;
+    while (text.size() < (3u << 20)) text += "int main(void) { return 0; } /* plain ASCII */\n";
+    std::array<SampleRange, 1 + kDetectSamples> storage{};
+    const auto ranges = DetectSampleRanges(text.size(), storage);
+    ASSERT_GE(ranges.size(), 3u);
+    const std::size_t gap = ranges[1].offset + ranges[1].size + 100;  // read by no sample
+    ASSERT_LT(gap + 100, ranges[2].offset);
+    const std::string russian = In("Привет", "KOI8-R");
+    text.replace(gap, russian.size(), russian);
+    const std::string path = File("gap.txt", text);
+    const RunResult r = RunTool({"-f", "auto", "-t", "utf-8", path});
+    EXPECT_EQ(r.status, kExitFailure);
+    EXPECT_NE(r.err.find(": detected ascii\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("perekod-cli: the code page was detected on samples of the input, and "
+                         "this part is in another; -f names its code page\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(DetectRunTest, AutoConvertsFromTheDetectedPageAndSaysWhich) {
