@@ -400,7 +400,8 @@ ParseResult ParseArguments(const std::vector<std::string>& args, std::string_vie
                     if (match == nullptr) match = &known;
                 }
             }
-            const std::string shown = arg.substr(0, eq);
+            // ("--=x" names no option at all: shown whole, not as "--".)
+            const std::string shown = name.empty() ? arg : arg.substr(0, eq);
             if (match == nullptr) return UsageError{"unknown option '" + shown + "'"};
             if (ambiguous) return UsageError{"option '" + shown + "' is ambiguous"};
             std::optional<std::string> value;
@@ -424,7 +425,9 @@ ParseResult ParseArguments(const std::vector<std::string>& args, std::string_vie
                         return s.short_name != 0 && s.short_name == arg[k];
                     });
                 if (known == kOptions.end())
-                    return UsageError{"unknown option '-" + std::string(1, arg[k]) + "'"};
+                    return UsageError{arg[k] == '-'
+                                          ? "unknown option '-' in '" + arg + "'"  // "-c-": no "--"
+                                          : "unknown option '-" + std::string(1, arg[k]) + "'"};
                 if (known->argument == Argument::None) {
                     error = p.Take(*known, std::nullopt);
                     continue;

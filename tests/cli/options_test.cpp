@@ -283,6 +283,9 @@ TEST(ParseArguments, UsageErrorsSayWhatIsWrong) {
         {{"-x"}, "unknown option '-x'"},
         {{"-lx"}, "unknown option '-x'"},
         {{"--frobnicate"}, "unknown option '--frobnicate'"},
+        // A dash inside a bundle, and "--=" with no name, are no "--" (the end of options).
+        {{"-c-"}, "unknown option '-' in '-c-'"},
+        {{"--=x"}, "unknown option '--=x'"},
         {{"--l", "x"}, "option '--l' is ambiguous"},
         {{"--bom=yes"}, "option '--bom' takes no value"},
         {{"--bad", "--help"}, "unknown option '--bad'"},
