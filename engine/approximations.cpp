@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "engine/translit_table.h"
+
 namespace perekod {
 namespace {
 
@@ -107,14 +109,33 @@ std::u32string_view BoxDrawing(char32_t c) {
     }
 }
 
+Approximations One(std::u32string_view text) {
+    Approximations a;
+    a.texts[0] = text;
+    a.count = 1;
+    return a;
+}
+
 }  // namespace
 
-std::u32string_view ApproximationOf(char32_t c) {
-    if (c >= 0x2500 && c <= 0x257F) return BoxDrawing(c);
+Approximations ApproximationsOf(char32_t c) {
+    if (c >= 0x2500 && c <= 0x257F) return One(BoxDrawing(c));
     const auto* it = std::lower_bound(std::begin(kTable), std::end(kTable), c,
                                       [](const Approximation& a, char32_t x) { return a.c < x; });
-    if (it != std::end(kTable) && it->c == c) return it->text;
-    return {};
+    if (it != std::end(kTable) && it->c == c) return One(it->text);
+    // glibc's transliterations, for what the table leaves out.
+    using translit_table::kEntries;
+    const auto* entry =
+        std::lower_bound(std::begin(kEntries), std::end(kEntries), c,
+                         [](const translit_table::Entry& e, char32_t x) { return e.c < x; });
+    Approximations a;
+    if (entry == std::end(kEntries) || entry->c != c) return a;
+    static_assert(translit_table::kMaxAlternatives <= std::tuple_size_v<decltype(a.texts)>);
+    for (std::size_t i = 0; i < entry->count; ++i) {
+        const translit_table::Text& t = translit_table::kTexts[entry->first + i];
+        a.texts[a.count++] = std::u32string_view(translit_table::kPool + t.at, t.size);
+    }
+    return a;
 }
 
 }  // namespace perekod

@@ -1,12 +1,24 @@
 // --approx: the nearest text a target has for a character it lacks.  One table for every
-// target; the caller writes an entry only where the target has all of it, else falls back.
+// target, and after it glibc's transliterations (what iconv's //TRANSLIT writes: "é" as "e");
+// the caller writes the first text the target has all of, else falls back.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace perekod {
 
-// The approximation of `c`, or an empty view where the table has none.
-std::u32string_view ApproximationOf(char32_t c);
+// The approximations of a character, the best first; an empty text drops it (a combining
+// accent).
+struct Approximations {
+    std::array<std::u32string_view, 4> texts{};
+    std::size_t count = 0;
+    const std::u32string_view* begin() const { return texts.data(); }
+    const std::u32string_view* end() const { return texts.data() + count; }
+};
+
+// None where neither table has one.
+Approximations ApproximationsOf(char32_t c);
 
 }  // namespace perekod

@@ -204,9 +204,12 @@ void Transcoder::SubstituteBytes(const ReverseTable& reverse) {
     for (unsigned b = 0; b < 256; ++b) {
         const char32_t c = (*source_table_)[b];
         if (!stops_[b] || c == kNoChar) continue;
-        const std::u32string_view near = ApproximationOf(c);
-        if (options_.unmappable == OnUnmappable::Approximate && !near.empty() &&
-            bytes_of(near, substitute_[b])) {
+        const auto approximates = [&] {
+            for (std::u32string_view near : ApproximationsOf(c))
+                if (bytes_of(near, substitute_[b])) return true;
+            return false;
+        };
+        if (options_.unmappable == OnUnmappable::Approximate && approximates()) {
             substitute_kind_[b] = 1;
         } else if (bytes_of(options_.replacement, substitute_[b]) ||
                    bytes_of(U"?", substitute_[b])) {
@@ -440,12 +443,12 @@ void Transcoder::Unmappable(char32_t c, const byte* at) {
             FinishEncoder();
             throw TranscodeError(std::move(incident), encoder_->Name());
         case OnUnmappable::Approximate: {
-            const std::u32string_view near = ApproximationOf(c);
-            if (!near.empty() && EncodeText(near)) {
-                ++stats_.approximated;
-                Record(std::move(incident));
-                return;
-            }
+            for (std::u32string_view near : ApproximationsOf(c))
+                if (EncodeText(near)) {
+                    ++stats_.approximated;
+                    Record(std::move(incident));
+                    return;
+                }
             break;
         }
         case OnUnmappable::Replace:

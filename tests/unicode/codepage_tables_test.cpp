@@ -103,18 +103,33 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
+// What `script --stdout` prints; fails the test where it does not run.
+std::string Generated(const std::string& script) {
+    FILE* pipe = popen(("python3 " + script + " --stdout").c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    if (pipe == nullptr) return {};
+    std::string generated;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) generated.append(buf, n);
+    EXPECT_EQ(pclose(pipe), 0) << script << " failed";
+    return generated;
+}
+
 TEST(CodePageTables, CommittedFileIsWhatTheScriptWrites) {
     const std::string root = PEREKOD_SOURCE_DIR;
     if (std::system("command -v python3 >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "python3 is not installed; tools/gen-codepages cannot run";
-    const std::string command = "python3 " + root + "/tools/gen-codepages --stdout";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string generated;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) generated.append(buf, n);
-    ASSERT_EQ(pclose(pipe), 0) << "tools/gen-codepages failed";
-    EXPECT_EQ(generated, ReadAll(root + "/engine/codepage_tables.h"));
+    EXPECT_EQ(Generated(root + "/tools/gen-codepages"),
+              ReadAll(root + "/engine/codepage_tables.h"));
+}
+
+TEST(TranslitTable, CommittedFileIsWhatTheScriptWrites) {
+    const std::string root = PEREKOD_SOURCE_DIR;
+    if (std::system("command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed; tools/gen-translit cannot run";
+    if (!std::filesystem::exists("/usr/share/i18n/locales/C"))
+        GTEST_SKIP() << "the locales package (glibc's locale sources) is not installed";
+    EXPECT_EQ(Generated(root + "/tools/gen-translit"), ReadAll(root + "/engine/translit_table.h"));
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 // invalid input, the byte-order marks, and reads cut at every position.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "engine/approximations.h"
 #include "engine/codepage_tables.h"
+#include "engine/text_codec.h"
 #include "engine/transcode.h"
 #include "engine/translit.h"
+#include "engine/translit_table.h"
 #include "tests/support/iconv_ref.h"
 #include "tests/unicode/transcode_fixture.h"
 
@@ -295,6 +299,8 @@ TEST(Transcode, ApproximationsAndTheirCounts) {
         {CodePage::Win1251, "a\u202Fb\u2212c\u2603", "a b-c?", 2, 1},
         {CodePage::Koi8r, "Ґанок, їжак", "Ганок, iжак", 2, 0},
         {CodePage::Win1251, "╔═╗║└─┘", "+=+|+-+", 7, 0},
+        // glibc's transliterations: a stress accent dropped, é as e; ☃ has none.
+        {CodePage::Win1251, "Уда\u0301р в café ☃", "Удар в cafe ?", 2, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
@@ -306,6 +312,36 @@ TEST(Transcode, ApproximationsAndTheirCounts) {
         EXPECT_EQ(got.stats.approximated, c.approximated);
         EXPECT_EQ(got.stats.replaced, c.replaced);
     }
+}
+
+// Where the table has no approximation of its own, --approx writes what glibc's iconv writes
+// for //TRANSLIT in the C.UTF-8 locale, whose transliterations are the fallback: "é" as "e",
+// "ß" as "ss", a combining accent dropped ("уда́р" as "удар"), else "?".
+TEST(Transcode, ApproximationsOutsideTheTableAreGlibcsTransliterations) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no C.UTF-8 locale here, whose transliterations iconv would use";
+    std::size_t checked = 0;
+    for (const translit_table::Entry& e : translit_table::kEntries) {
+        // The table's own approximation is ours ("—" is "-", not "--").
+        const Approximations ours = ApproximationsOf(e.c);
+        const translit_table::Text& first = translit_table::kTexts[e.first];
+        if (ours.count != e.count || ours.texts[0].data() != translit_table::kPool + first.at)
+            continue;
+        const std::string text = "x" + ToUtf8(std::u32string(1, e.c)) + "y";
+        for (CodePage to : {CodePage::Ascii, CodePage::Koi8r, CodePage::Win1251, CodePage::Cp866}) {
+            TranscodeOptions options = Pair(CodePage::Utf8, to);
+            options.unmappable = OnUnmappable::Approximate;
+            const testing::Transcoded got = Transcode(text, options);
+            const std::string translit = std::string(IconvName(to)) + "//TRANSLIT";
+            const std::optional<std::string> want = testing::Iconv(text, "UTF-8", translit.c_str());
+            ASSERT_TRUE(want.has_value());
+            EXPECT_EQ(got.output, *want)
+                << std::hex << "U+" << static_cast<unsigned>(e.c) << " -> " << CanonicalName(to);
+            ++checked;
+        }
+    }
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_NE(checked, 0u) << "no transliteration of glibc's was checked";
 }
 
 // Between two single-byte pages the approximations are worked out once per byte; they must
