@@ -20,21 +20,22 @@ constexpr std::int64_t kNat = detect_model::kScale;
 
 // The single-byte pages, the more common first: where two of them read the input the same,
 // the first one is the answer.
-constexpr std::array<CodePage, 6> kSingleBytePages = {
-    CodePage::Win1251,     CodePage::Koi8r,     CodePage::Cp866,
-    CodePage::MacCyrillic, CodePage::Iso8859_5, CodePage::Koi8u,
+constexpr std::array<CodePage, 7> kSingleBytePages = {
+    CodePage::Win1251,   CodePage::Koi8r, CodePage::Cp866,  CodePage::MacCyrillic,
+    CodePage::Iso8859_5, CodePage::Koi8u, CodePage::Cp1125,
 };
-constexpr std::array<SymbolTable, 6> kSymbolTables = {
+constexpr std::array<SymbolTable, 7> kSymbolTables = {
     MakeSymbolTable(UnicodeTable(CodePage::Win1251)),
     MakeSymbolTable(UnicodeTable(CodePage::Koi8r)),
     MakeSymbolTable(UnicodeTable(CodePage::Cp866)),
     MakeSymbolTable(UnicodeTable(CodePage::MacCyrillic)),
     MakeSymbolTable(UnicodeTable(CodePage::Iso8859_5)),
     MakeSymbolTable(UnicodeTable(CodePage::Koi8u)),
+    MakeSymbolTable(UnicodeTable(CodePage::Cp1125)),
 };
 // How much more often one meets each page, as a log-prior in model units.
-constexpr std::array<std::int64_t, 6> kSingleBytePrior = {
-    0, -kNat / 4, -kNat / 2, -kNat, -kNat, -5 * kNat / 2,
+constexpr std::array<std::int64_t, 7> kSingleBytePrior = {
+    0, -kNat / 4, -kNat / 2, -kNat, -kNat, -5 * kNat / 2, -4 * kNat,
 };
 // A byte-order mark all but decides.
 constexpr std::int64_t kBomBonus = 30 * kNat;

@@ -55,8 +55,9 @@ enum class CharClass : std::uint8_t {
     Invalid,           // a byte the page leaves undefined, broken UTF-8 or UTF-16
     Placeholder,       // ¤, the sign that stands for a currency not named, which text all but
                        // never holds and pages put where others have a letter
+    ShortU,            // ў, read as Kin after a vowel and as OtherCyrillic elsewhere (see Feed())
 };
-inline constexpr int kCharClasses = 33;
+inline constexpr int kCharClasses = 34;
 
 constexpr Symbol ClassSymbol(CharClass c) {
     return static_cast<Symbol>(kClassBase + static_cast<std::uint8_t>(c));
@@ -148,6 +149,7 @@ constexpr Symbol Classify(char32_t c) {
     if (c == 0x454 || c == 0x457) return ClassSymbol(CharClass::UkrainianYi);
     if (c == 0x456) return ClassSymbol(CharClass::Ukrainian);
     if (c == 0x491) return ClassSymbol(CharClass::UkrainianGhe);
+    if (c == 0x45E) return ClassSymbol(CharClass::ShortU);
     if (c >= 0x452 && c <= 0x45F && c != 0x45D) return ClassSymbol(CharClass::Kin);
     if (c >= 0x400 && c <= 0x52F) return ClassSymbol(CharClass::OtherCyrillic);
     if (c <= 0x9F) return ClassSymbol(CharClass::C1);
@@ -188,6 +190,13 @@ constexpr SymbolTable MakeSymbolTable(const std::array<char32_t, 256>& unicode) 
 class TextScorer {
   public:
     void Feed(Symbol s) {
+        // Belarusian's ў is a u that follows a vowel ("праўда", "воўк"); after a consonant it is
+        // another page's letter: cp866's ў is cp1125's і ("еквўвалент" for "еквівалент").
+        if (s == ClassSymbol(CharClass::ShortU))
+            s = (IsRussianLetter(previous_) && IsVowel(previous_)) ||
+                        previous_ == ClassSymbol(CharClass::Ukrainian)
+                    ? ClassSymbol(CharClass::Kin)
+                    : ClassSymbol(CharClass::OtherCyrillic);
         // Serbian, Macedonian and Belarusian write Russian's kin words with a few letters of their
         // own, inside a word: after two lower-case letters or more, before another or the word's
         // end ("мењање", "крајњу", "мој,").  Anywhere else such a letter is another page's
@@ -219,6 +228,11 @@ class TextScorer {
                 letter = kYe;
                 score_ += detect_model::kYoCost;
             }
+            // A Ukrainian capital inside a word stands among capitals ("КИЇВ"), not before a
+            // lower-case letter: there it is mac-cyrillic's ш read in cp1125.
+            if (previous_ == ClassSymbol(CharClass::UkrainianCapital) && (s & kUpperBit) == 0 &&
+                IsWordChar(before_previous_))
+                score_ += kCapitalInsideCost;
             if (length_ == 0) {
                 // A Ukrainian capital starts a word of its own ("Єли" is no "ли"): what follows
                 // it is no Russian word, only letters the trigrams score.
@@ -261,6 +275,10 @@ class TextScorer {
             c2_ = letter;
             if (s & kUpperBit) {
                 if (length_ == 0) first_upper_ = true;
+                // Capitals after a lower-case letter, two or more ("ЦоЛЬОВИЙ").
+                if (IsRussianLetter(previous_) && (previous_ & kUpperBit) != 0 &&
+                    IsRussianLetter(before_previous_) && (before_previous_ & kUpperBit) == 0)
+                    lower_then_upper_ = true;
                 ++uppers_;
                 // Nor does a capital stand after a Ukrainian lower-case letter ("іТ").
                 if (IsKinLower(previous_)) score_ += kCapitalInsideCost;
@@ -494,6 +512,7 @@ class TextScorer {
         -9 * kNat,   // Other
         -14 * kNat,  // Invalid
         -14 * kNat,  // Placeholder
+        -7 * kNat,   // ShortU: as Kin or OtherCyrillic (see Feed())
     });
     static_assert(kClassCost.size() == kCharClasses);
 
@@ -689,6 +708,10 @@ class TextScorer {
         // A word that starts in lower case has no capital further on ("задаЮт"): the mixed
         // words of Russian are abbreviations that start with one ("КиБ", "МГц").
         if (pattern == 3 && !first_upper_) score_ += kCapitalInsideCost;
+        // ...nor does one that starts with a capital go on in capitals after a lower-case letter
+        // ("ЦоЛЬОВИЙ" of a misread text), but for one ("КиБ", "ТерМаат").
+        if (lower_then_upper_ && first_upper_) score_ += kCapitalInsideCost;
+        lower_then_upper_ = false;
         // An acronym stands among lower-case words ("ЦП см"), a word in capitals among others
         // ("НЕ ТРОГАТЬ").
         context_ = pattern == 3 || acronym ? 1 : pattern + 1;
@@ -721,8 +744,9 @@ class TextScorer {
     int runs_ = 0;
     std::int64_t field_initials_ = 0;
     bool first_upper_ = false;
-    int context_ = 0;           // of the next word's case: see detect_model::kCasePattern
-    bool after_latin_ = false;  // context_ was set by a Latin word
+    bool lower_then_upper_ = false;  // two capitals after a lower-case letter inside the word
+    int context_ = 0;                // of the next word's case: see detect_model::kCasePattern
+    bool after_latin_ = false;       // context_ was set by a Latin word
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
     int lower_run_ = 0;          // lower-case letters in a row, the last symbol's included

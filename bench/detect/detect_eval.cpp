@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -44,6 +45,20 @@ constexpr std::array<PageCase, 9> kPages = {{
     {CodePage::Utf16le, "UTF-16LE", ""},
     {CodePage::Utf16, "UTF-16LE", "\xFF\xFE"},
 }};
+// Other languages are also read in the pages of their own that detection knows.
+constexpr std::array<PageCase, 10> kPagesOfOtherLanguages = {{
+    kPages[0],
+    kPages[1],
+    kPages[2],
+    kPages[3],
+    kPages[4],
+    kPages[5],
+    kPages[6],
+    kPages[7],
+    kPages[8],
+    {CodePage::Cp1125, "CP1125", ""},
+}};
+using Pages = std::span<const PageCase>;
 
 // How many misses to list on standard error for each row and page: EVAL_VERBOSE=1 a few,
 // EVAL_VERBOSE=all every one.
@@ -153,11 +168,11 @@ std::string Describe(const Detection& d) {
 // the row and answers each byte string with the text most of its samples have.  Where two texts
 // are the same bytes ("ядро" in mac-cyrillic, "Ядро" in windows-1251) the rarer one is lost to
 // any detector; a row whose bound is below a goal cannot meet it.
-void BoundTable(const std::vector<Row>& rows) {
+void BoundTable(const std::vector<Row>& rows, Pages pages) {
     std::string table;
     for (const Row& row : rows) {
         std::map<std::string, std::map<std::string, std::size_t>> texts_of;  // bytes -> text -> n
-        for (const PageCase& page : kPages)
+        for (const PageCase& page : pages)
             for (const std::string& text : row.texts)
                 if (const auto encoded = Iconv(text, "UTF-8", page.iconv))
                     ++texts_of[page.prefix + *encoded][text];
@@ -169,7 +184,7 @@ void BoundTable(const std::vector<Row>& rows) {
         char line[256];
         int used = std::snprintf(line, sizeof line, "%-22s", row.name.c_str());
         bool below = false;
-        for (const PageCase& page : kPages) {
+        for (const PageCase& page : pages) {
             std::size_t right = 0, n = 0;
             for (const std::string& text : row.texts)
                 if (const auto encoded = Iconv(text, "UTF-8", page.iconv)) {
@@ -191,7 +206,7 @@ void BoundTable(const std::vector<Row>& rows) {
             table.c_str());
 }
 
-void DetectionTable(const std::vector<Row>& rows) {
+void DetectionTable(const std::vector<Row>& rows, Pages pages = kPages) {
     // A miss whose answer reads the bytes as another sample of the table: the same bytes are
     // two texts, and no detector gets both right.
     std::set<std::string> samples;
@@ -199,14 +214,14 @@ void DetectionTable(const std::vector<Row>& rows) {
         if (!row.long_ascii_start) samples.insert(row.texts.begin(), row.texts.end());
     std::vector<std::pair<std::size_t, std::size_t>> collisions;  // per row: misses, collisions
     std::printf("\nDetection: right answers, %% (samples)\n%-22s", "length");
-    for (const PageCase& p : kPages)
+    for (const PageCase& p : pages)
         std::printf(" %13s",
                     p.prefix[0] != 0 ? "utf-16+BOM" : std::string(CanonicalName(p.page)).c_str());
     std::printf(" %13s\n", "all");
     for (const Row& row : rows) {
         std::printf("%-22s", row.name.c_str());
         std::size_t all_right = 0, all_n = 0, row_misses = 0, row_collisions = 0;
-        for (const PageCase& page : kPages) {
+        for (const PageCase& page : pages) {
             std::size_t right = 0, n = 0, shown = 0;
             for (const std::string& text : row.texts) {
                 const auto encoded = Iconv(text, "UTF-8", page.iconv);
@@ -247,7 +262,7 @@ void DetectionTable(const std::vector<Row>& rows) {
         if (collisions[r].first != 0)
             std::printf("  %-22s %5zu of %5zu\n", rows[r].name.c_str(), collisions[r].second,
                         collisions[r].first);
-    BoundTable(rows);
+    BoundTable(rows, pages);
 }
 
 std::vector<Row> DetectionRows(const std::vector<std::string>& sentences) {
@@ -424,7 +439,7 @@ void OtherLanguagesTable() {
     std::printf("\n== Clean messages of other languages changed by repair, %%\n");
     for (const Row& row : rows) CleanTextChanged(row.name.c_str(), row.texts);
     std::printf("\n== Messages of other languages, each line in every page that has its letters");
-    DetectionTable(rows);
+    DetectionTable(rows, kPagesOfOtherLanguages);
 }
 
 }  // namespace

@@ -117,11 +117,16 @@ TEST(Detect, KinLanguagesInTheirPages) {
         {{"Ця програма перекодовує тексти між кодовими сторінками.",
           "Якщо вікно не відповідає, закрийте його і спробуйте ще раз.",
           // Its only letter of its own "і", which koi8-r reads as a piece of box drawing.
-          "Можна читати і писати."},
+          "Можна читати і писати.",
+          // cp1125's і is cp866's ў, a Belarusian letter that follows no consonant ("цўл");
+          // nor does a chain of misreadings make Russian of it ("ЦоЛЬОВИЙ").
+          "Цільовий файл відсутній."},
          {{CodePage::Win1251, "CP1251"},
           {CodePage::Koi8u, "KOI8-U"},
           {CodePage::Iso8859_5, "ISO-8859-5"},
-          {CodePage::MacCyrillic, "MAC-CYRILLIC"}}},
+          {CodePage::MacCyrillic, "MAC-CYRILLIC"},
+          // cp866 with Ukrainian's letters, whose і is cp866's Belarusian ў ("мўж").
+          {CodePage::Cp1125, "CP1125"}}},
         {{"Подешавање везе није успело.", "Изаберите кодну страницу пре претварања.",
           "Читање датотеке није успело, покушајте поново.",
           "Уколико прозор не одговара, затворите га и покушајте поново.",
@@ -132,6 +137,9 @@ TEST(Detect, KinLanguagesInTheirPages) {
           {CodePage::MacCyrillic, "MAC-CYRILLIC"}}},
         {{"Ако прозорецът не отговаря, затворете го и опитайте отново."},
          {kPages.begin() + 1, kPages.end() - 1}},
+        // Belarusian's ў after a vowel.
+        {{"Гэта праўда, што воўк галодны."},
+         {{CodePage::Win1251, "CP1251"}, {CodePage::MacCyrillic, "MAC-CYRILLIC"}}},
     };
     for (const Language& language : languages)
         for (const Page& p : language.pages)
@@ -495,6 +503,12 @@ TEST(Detect, PagesThatReadTheInputAlikeGiveTheCommonerOne) {
     const std::string koi = In(kLong[0], "KOI8-U");
     ASSERT_EQ(koi, In(kLong[0], "KOI8-R"));
     EXPECT_EQ(DetectCodePage(koi).page, CodePage::Koi8r);
+    // ...and in cp1125 as in cp866, but for a degree sign, which cp1125 lacks.
+    const std::string dos = In(kLong[1], "CP1125");
+    ASSERT_EQ(dos, In(kLong[1], "CP866"));
+    EXPECT_EQ(DetectCodePage(dos).page, CodePage::Cp866);
+    for (const char* text : {"Угол 90°", "Температура 25°C, влажность 80%"})
+        EXPECT_EQ(DetectCodePage(In(text, "CP866")).page, CodePage::Cp866) << text;
     // Where they differ, the text decides: я is 0xDF in mac-cyrillic, Я in windows-1251.
     EXPECT_EQ(DetectCodePage(In("моя земля", "MAC-CYRILLIC")).page, CodePage::MacCyrillic);
 }
