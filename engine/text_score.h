@@ -191,7 +191,7 @@ class TextScorer {
   public:
     void Feed(Symbol s) {
         // Belarusian's ў is a u that follows a vowel ("праўда", "воўк"); after a consonant it is
-        // another page's letter: cp866's ў is cp1125's і ("еквўвалент" for "еквівалент").
+        // another page's letter: cp866's ў is cp1125's і ("мўсто" for "місто").
         if (s == ClassSymbol(CharClass::ShortU))
             s = (IsRussianLetter(previous_) && IsVowel(previous_)) ||
                         previous_ == ClassSymbol(CharClass::Ukrainian)
@@ -275,7 +275,7 @@ class TextScorer {
             c2_ = letter;
             if (s & kUpperBit) {
                 if (length_ == 0) first_upper_ = true;
-                // Capitals after a lower-case letter, two or more ("ЦоЛЬОВИЙ").
+                // Capitals after a lower-case letter, two or more ("ВоДСУТНоЙ").
                 if (IsRussianLetter(previous_) && (previous_ & kUpperBit) != 0 &&
                     IsRussianLetter(before_previous_) && (before_previous_ & kUpperBit) == 0)
                     lower_then_upper_ = true;
@@ -709,7 +709,7 @@ class TextScorer {
         // words of Russian are abbreviations that start with one ("КиБ", "МГц").
         if (pattern == 3 && !first_upper_) score_ += kCapitalInsideCost;
         // ...nor does one that starts with a capital go on in capitals after a lower-case letter
-        // ("ЦоЛЬОВИЙ" of a misread text), but for one ("КиБ", "ТерМаат").
+        // ("ВоДСУТНоЙ" of a misread text), but for one ("КиБ", "МакКартни").
         if (lower_then_upper_ && first_upper_) score_ += kCapitalInsideCost;
         lower_then_upper_ = false;
         // An acronym stands among lower-case words ("ЦП см"), a word in capitals among others

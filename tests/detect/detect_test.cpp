@@ -119,8 +119,8 @@ TEST(Detect, KinLanguagesInTheirPages) {
           // Its only letter of its own "і", which koi8-r reads as a piece of box drawing.
           "Можна читати і писати.",
           // cp1125's і is cp866's ў, a Belarusian letter that follows no consonant ("цўл");
-          // nor does a chain of misreadings make Russian of it ("ЦоЛЬОВИЙ").
-          "Цільовий файл відсутній."},
+          // nor does a chain of misreadings make Russian of it ("ВоДСУТНоЙ").
+          "Вхідний файл відсутній."},
          {{CodePage::Win1251, "CP1251"},
           {CodePage::Koi8u, "KOI8-U"},
           {CodePage::Iso8859_5, "ISO-8859-5"},
