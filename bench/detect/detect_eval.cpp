@@ -164,10 +164,11 @@ std::string Describe(const Detection& d) {
     return std::string(CanonicalName(d.page)) + " " + std::to_string(d.confidence) + "%";
 }
 
-// The most a detector that reads only the bytes can get right: one that knows every sample of
-// the row and answers each byte string with the text most of its samples have.  Where two texts
-// are the same bytes ("ядро" in mac-cyrillic, "Ядро" in windows-1251) the rarer one is lost to
-// any detector; a row whose bound is below a goal cannot meet it.
+// The most a detector that reads only the bytes can get right over all the pages of a row: one
+// that knows every sample of the row and answers each byte string with the text most of its
+// samples have.  Where two texts are the same bytes ("ядро" in mac-cyrillic, "Ядро" in
+// windows-1251) the rarer one is lost to any detector.  Its share on one page is no bound for
+// that page (another answer would win it there at another page's cost); its share over all is.
 void BoundTable(const std::vector<Row>& rows, Pages pages) {
     std::string table;
     for (const Row& row : rows) {
@@ -183,7 +184,13 @@ void BoundTable(const std::vector<Row>& rows, Pages pages) {
                            })->first;
         char line[256];
         int used = std::snprintf(line, sizeof line, "%-22s", row.name.c_str());
-        bool below = false;
+        std::size_t all_right = 0, all_n = 0;
+        const auto cell = [&](std::size_t right, std::size_t n) {
+            const double share =
+                n ? 100.0 * static_cast<double>(right) / static_cast<double>(n) : 100.0;
+            used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used),
+                                  " %13.2f", share);
+        };
         for (const PageCase& page : pages) {
             std::size_t right = 0, n = 0;
             for (const std::string& text : row.texts)
@@ -191,18 +198,17 @@ void BoundTable(const std::vector<Row>& rows, Pages pages) {
                     ++n;
                     right += *best[page.prefix + *encoded] == text;
                 }
-            const double share =
-                n ? 100.0 * static_cast<double>(right) / static_cast<double>(n) : 100.0;
-            below = below || share < 100.0;
-            used += std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used),
-                                  " %13.2f", share);
+            cell(right, n);
+            all_right += right;
+            all_n += n;
         }
-        if (below) table += std::string(line) + "\n";
+        cell(all_right, all_n);
+        if (all_right != all_n) table += std::string(line) + "\n";
     }
     if (!table.empty())
         std::printf(
-            "Best possible on these bytes, %%, where below 100 (a detector that answers "
-            "each byte string with its commonest text in the row, each page as likely)\n%s",
+            "Answering each byte string with its commonest text in the row (each page as "
+            "likely), %%, where not all right: the column all bounds any detector\n%s",
             table.c_str());
 }
 
