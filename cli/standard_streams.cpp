@@ -12,19 +12,19 @@
 namespace perekod::cli {
 namespace {
 
-// Whether `fd` was closed; a closed one is taken by a socket that is connected to nothing.
-// Not /dev/null: /dev/stdin, /dev/fd/1 and /proc/self/fd/N open what the descriptor holds, and
-// would read /dev/null as an empty input or write the output into it; a socket's descriptor
-// no path opens again (ENXIO).
+// The standard descriptors that were closed when the tool started.
 std::array<bool, 3> g_closed{};
 
-bool TakeIfClosed(int fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) return false;
+// Where `fd` is closed, takes it by a socket that is connected to nothing.  Not /dev/null:
+// /dev/stdin, /dev/fd/1 and /proc/self/fd/N open what the descriptor holds, and would read
+// /dev/null as an empty input or write the output into it; a socket's descriptor no path opens
+// again (ENXIO).
+void TakeIfClosed(int fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) return;
     g_closed[static_cast<std::size_t>(fd)] = true;
     // The lowest free descriptor is `fd` itself: 0, 1 and 2 are looked at in this order.
     const int placeholder = ::socket(AF_UNIX, SOCK_STREAM, 0);
     if (placeholder >= 0 && placeholder != fd) ::close(placeholder);
-    return true;
 }
 
 }  // namespace
@@ -33,24 +33,16 @@ bool ClosedAtStart(int fd) {
     return fd >= 0 && fd < 3 && g_closed[static_cast<std::size_t>(fd)];
 }
 
-StandardStreams::ClosedOnes StandardStreams::TakeClosedOnes() {
-    ClosedOnes closed;
-    closed.in = TakeIfClosed(STDIN_FILENO);
-    closed.out = TakeIfClosed(STDOUT_FILENO);
-    closed.err = TakeIfClosed(STDERR_FILENO);
-    return closed;
+StandardStreams::StandardStreams()
+    : in_file_(STDIN_FILENO, "standard input"),
+      out_file_(STDOUT_FILENO, "standard output"),
+      err_file_(STDERR_FILENO, "standard error") {
+    // Before the tool opens any file; the Files above only name the descriptors.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) TakeIfClosed(fd);
 }
 
-StandardStreams::StandardStreams(ClosedOnes closed)
-    : in_closed_(closed.in),
-      out_closed_(closed.out),
-      err_closed_(closed.err),
-      in_file_(STDIN_FILENO, "standard input"),
-      out_file_(STDOUT_FILENO, "standard output"),
-      err_file_(STDERR_FILENO, "standard error") {}
-
 void StandardStreams::CloseOutput() {
-    if (out_closed_) return;
+    if (ClosedAtStart(STDOUT_FILENO)) return;
     out_file_.Close();
 }
 

@@ -6,43 +6,32 @@
 
 namespace perekod::cli {
 
-// A closed standard stream keeps its descriptor taken (by a socket connected to nothing), so
-// that no file the tool opens later lands on it: "-" would otherwise read the tool's own output
-// file.  Reading or writing the stream itself, by "-" or by a name such as /dev/stdin, fails
-// as it would have; messages to a closed standard error are lost.
 // Whether the standard descriptor `fd` (0, 1, 2) was closed when the tool started: a name
 // such as /dev/stdout is then no stream to write either.
 bool ClosedAtStart(int fd);
 
+// A closed standard stream keeps its descriptor taken (by a socket connected to nothing), so
+// that no file the tool opens later lands on it: "-" would otherwise read the tool's own output
+// file.  Reading or writing the stream itself, by "-" or by a name such as /dev/stdin, fails
+// as it would have; messages to a closed standard error are lost.
 class StandardStreams {
   public:
-    StandardStreams() : StandardStreams(TakeClosedOnes()) {}
+    StandardStreams();
 
-    ByteSource& in() { return in_closed_ ? static_cast<ByteSource&>(closed_) : in_source_; }
-    ByteSink& out() { return out_closed_ ? static_cast<ByteSink&>(closed_) : out_sink_; }
-    ByteSink& err() { return err_closed_ ? static_cast<ByteSink&>(lost_) : err_sink_; }
+    ByteSource& in() { return ClosedAtStart(0) ? static_cast<ByteSource&>(closed_) : in_source_; }
+    ByteSink& out() { return ClosedAtStart(1) ? static_cast<ByteSink&>(closed_) : out_sink_; }
+    ByteSink& err() { return ClosedAtStart(2) ? static_cast<ByteSink&>(lost_) : err_sink_; }
 
     // Closes standard output, reporting a delayed write error; nothing for a closed one.
     void CloseOutput();
 
   private:
-    struct ClosedOnes {
-        bool in = false;
-        bool out = false;
-        bool err = false;
-    };
-    static ClosedOnes TakeClosedOnes();
-    explicit StandardStreams(ClosedOnes closed);
-
     class Closed final : public ByteSource, public ByteSink {
       public:
         std::size_t Read(byte*, std::size_t) override;
         void Write(const byte*, std::size_t) override;
     };
 
-    bool in_closed_;
-    bool out_closed_;
-    bool err_closed_;
     File in_file_;
     File out_file_;
     File err_file_;
