@@ -372,8 +372,10 @@ class Recoder {
         }
     }
 
-    // How many characters were written otherwise, and where the first was.
+    // How many characters were written otherwise, and where the first was: a warning, which
+    // -q and -s (iconv's "suppress warnings") keep back.
     void Summary() const {
+        if (options_.quiet) return;
         TranscodeStats s = retired_;
         if (transcoder_) Add(s, transcoder_->stats());
         if (!s.first) return;

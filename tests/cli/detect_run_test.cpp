@@ -240,13 +240,20 @@ TEST_F(DetectRunTest, AutoTakesEachInputInItsOwnPageAndSumsUpOverAll) {
     const std::string utf16 = File("c.txt", In("Третья строка… и многоточие.\n", "UTF-16"));
     const std::string target = dir_ / "out.txt";
     const RunResult r =
-        RunTool({"-f", "auto", "-t", "koi8-r", "--approx", "-q", utf8, cp866, utf16, "-o", target});
+        RunTool({"-f", "auto", "-t", "koi8-r", "--approx", utf8, cp866, utf16, "-o", target});
     EXPECT_EQ(r.status, kExitSuccess);
     EXPECT_EQ(ReadFileBytes(target), In("Первая строка - с тире.\nВторая строка, в ней нет тире.\n"
                                         "Третья строка... и многоточие.\n",
                                         "KOI8-R"));
-    EXPECT_EQ(r.err, "perekod-cli: " + utf8 +
+    EXPECT_EQ(r.err, "perekod-cli: " + utf8 + ": detected utf-8 (100%)\nperekod-cli: " + cp866 +
+                         ": detected cp866 (100%)\nperekod-cli: " + utf16 +
+                         ": detected utf-16 (100%)\nperekod-cli: " + utf8 +
                          ": 2 characters approximated; the first: line 1, column 15, U+2014\n");
+    // -q keeps the summary back with the rest: it is a warning.
+    const RunResult quiet =
+        RunTool({"-f", "auto", "-t", "koi8-r", "--approx", "-q", utf8, cp866, utf16, "-o", target});
+    EXPECT_EQ(quiet.status, kExitSuccess);
+    EXPECT_EQ(quiet.err, "");
 }
 
 TEST_F(DetectRunTest, AutoOnStandardInputReplaysTheHeadBeforeTheRest) {

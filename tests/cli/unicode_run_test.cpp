@@ -144,7 +144,7 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
          "",
          0},
         // iconv's -c, //TRANSLIT, //IGNORE and -s: the bytes iconv writes, the status it ends
-        // with (what was dropped is summed up, as what was replaced is).
+        // with (what was dropped is summed up, as what was replaced is, but under -s).
         {"-c drops what the target lacks and invalid input",
          {"-c", "-f", "utf-8", "-t", "koi8-r"},
          "a\u2014b\xFF"
@@ -164,7 +164,7 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
          {"-f", "windows-1251", "-t", "utf-8//IGNORE", "-s"},
          "\xC0\x98\xC1",
          "АБ",
-         "perekod-cli: standard input: 1 invalid sequence dropped; the first: offset 1, 98\n",
+         "",
          0},
         {"-c between two pages: a sign the target lacks",
          {"-f", "windows-1251", "-t", "koi8-r", "-c"},
@@ -204,7 +204,7 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
          {"--repair", "-s", "-c"},
          "\xD0\xA0\xD1\x9F\xD0\xA1\xD0\x82\xFF\xD0\xA0\xD1\x91",  // "РџСЂРё"
          "При",
-         "perekod-cli: standard input: 1 invalid sequence dropped; the first: offset 8, FF\n",
+         "",
          0},
     };
     for (const auto& c : cases) {
