@@ -163,6 +163,7 @@ std::unique_ptr<CharEncoder> MakePageEncoder(CodePage page) {
         case CodePage::Koi8t:
         case CodePage::Pt154:
         case CodePage::Rk1048:
+        case CodePage::Cp10007:
         case CodePage::Ascii:
             break;
     }

@@ -14,8 +14,7 @@ constexpr std::string_view kKoi8u[] = {"koi8-u", "koi8u"};
 constexpr std::string_view kIso8859_5[] = {
     "iso-8859-5", "iso8859-5",       "iso88595", "iso_8859-5", "cyrillic", "csisolatincyrillic",
     "iso-ir-144", "iso_8859-5:1988", "8859_5",   "ibm915",     "cp915",    "osf00010005"};
-constexpr std::string_view kMacCyrillic[] = {"mac-cyrillic", "maccyrillic", "x-mac-cyrillic",
-                                             "cp10007"};
+constexpr std::string_view kMacCyrillic[] = {"mac-cyrillic", "maccyrillic", "x-mac-cyrillic"};
 constexpr std::string_view kCp855[] = {"cp855", "ibm855", "855", "csibm855", "osf10020357"};
 constexpr std::string_view kCp1125[] = {"cp1125", "1125", "ruscii", "ibm848"};
 constexpr std::string_view kKoi8ru[] = {"koi8-ru", "koi8ru"};
@@ -26,6 +25,7 @@ constexpr std::string_view kIsoIr111[] = {"iso-ir-111", "ecma-cyrillic", "csiso1
 constexpr std::string_view kKoi8t[] = {"koi8-t"};
 constexpr std::string_view kPt154[] = {"pt154", "ptcp154", "cp154", "csptcp154"};
 constexpr std::string_view kRk1048[] = {"rk1048", "strk1048-2002", "kz-1048", "cskz1048"};
+constexpr std::string_view kCp10007[] = {"cp10007", "ms-mac-cyrillic", "msmaccyrillic"};
 // glibc's names (its built-in ones too) and the IANA aliases iconv users write.
 constexpr std::string_view kAscii[] = {
     "ascii", "us-ascii",       "ansi_x3.4-1968", "iso646-us", "csascii", "646",
@@ -65,6 +65,8 @@ constexpr std::span<const std::string_view> NamesTable(CodePage page) {
             return kPt154;
         case CodePage::Rk1048:
             return kRk1048;
+        case CodePage::Cp10007:
+            return kCp10007;
         case CodePage::Ascii:
             return kAscii;
         case CodePage::Utf8:

@@ -20,7 +20,8 @@ enum class CodePage : std::uint8_t {
     Iso8859_5,
     MacCyrillic,
     // The other Cyrillic pages: DOS (855; 1125, Ukrainian), KOI8 (RU, Belarusian and Ukrainian;
-    // T, Tajik), the Mac's Ukrainian, ECMA's, and Kazakh (PT154, RK1048).
+    // T, Tajik), the Mac's Ukrainian, ECMA's, Kazakh (PT154, RK1048), and Microsoft's table of
+    // the Mac's Cyrillic (10007: the older Mac OS one, "¢" where mac-cyrillic has "Ґ").
     Cp855,
     Cp1125,
     Koi8ru,
@@ -29,6 +30,7 @@ enum class CodePage : std::uint8_t {
     Koi8t,
     Pt154,
     Rk1048,
+    Cp10007,
     // ASCII: the bytes below 0x80; each above is invalid input and no character above U+007F
     // has a place (what iconv calls ASCII, and what --detect names a text without them).
     Ascii,
@@ -39,12 +41,12 @@ enum class CodePage : std::uint8_t {
     Utf16,  // input: the byte-order mark decides, little-endian without one; output: LE + BOM
 };
 
-inline constexpr std::array<CodePage, 19> kAllCodePages = {
+inline constexpr std::array<CodePage, 20> kAllCodePages = {
     CodePage::Win1251,   CodePage::Koi8r,        CodePage::Cp866,    CodePage::Koi8u,
     CodePage::Iso8859_5, CodePage::MacCyrillic,  CodePage::Cp855,    CodePage::Cp1125,
     CodePage::Koi8ru,    CodePage::MacUkrainian, CodePage::IsoIr111, CodePage::Koi8t,
-    CodePage::Pt154,     CodePage::Rk1048,       CodePage::Ascii,    CodePage::Utf8,
-    CodePage::Utf16le,   CodePage::Utf16be,      CodePage::Utf16,
+    CodePage::Pt154,     CodePage::Rk1048,       CodePage::Cp10007,  CodePage::Ascii,
+    CodePage::Utf8,      CodePage::Utf16le,      CodePage::Utf16be,  CodePage::Utf16,
 };
 
 // One byte a character, all 256 of them mapped to Unicode.
@@ -64,6 +66,7 @@ constexpr bool IsSingleByte(CodePage page) {
         case CodePage::Koi8t:
         case CodePage::Pt154:
         case CodePage::Rk1048:
+        case CodePage::Cp10007:
         case CodePage::Ascii:
             return true;
         case CodePage::Utf8:
@@ -93,6 +96,7 @@ constexpr bool HasLetterTable(CodePage page) {
         case CodePage::Koi8t:
         case CodePage::Pt154:
         case CodePage::Rk1048:
+        case CodePage::Cp10007:
         case CodePage::Ascii:
         case CodePage::Utf8:
         case CodePage::Utf16le:

@@ -39,6 +39,7 @@ struct LetterRow {
             case CodePage::Koi8t:
             case CodePage::Pt154:
             case CodePage::Rk1048:
+            case CodePage::Cp10007:
             case CodePage::Ascii:
             case CodePage::Utf8:
             case CodePage::Utf16le:

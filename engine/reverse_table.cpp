@@ -17,6 +17,7 @@ constexpr ReverseTable kIsoIr111(codepage_tables::kIsoIr111);
 constexpr ReverseTable kKoi8t(codepage_tables::kKoi8t);
 constexpr ReverseTable kPt154(codepage_tables::kPt154);
 constexpr ReverseTable kRk1048(codepage_tables::kRk1048);
+constexpr ReverseTable kCp10007(codepage_tables::kCp10007);
 constexpr ReverseTable kAscii(codepage_tables::kAscii);
 
 }  // namespace
@@ -51,6 +52,8 @@ const ReverseTable& ReverseTableOf(CodePage page) {
             return kPt154;
         case CodePage::Rk1048:
             return kRk1048;
+        case CodePage::Cp10007:
+            return kCp10007;
         case CodePage::Ascii:
             return kAscii;
         case CodePage::Utf8:

@@ -37,7 +37,7 @@ TEST(CodePageNames, EveryNameAndAliasInAnyCase) {
         {"IBM866", CodePage::Cp866},         {"DOS", CodePage::Cp866},
         {"koi8u", CodePage::Koi8u},          {"ISO88595", CodePage::Iso8859_5},
         {"cyrillic", CodePage::Iso8859_5},   {"x-mac-cyrillic", CodePage::MacCyrillic},
-        {"CP10007", CodePage::MacCyrillic},  {"UTF8", CodePage::Utf8},
+        {"CP10007", CodePage::Cp10007},      {"UTF8", CodePage::Utf8},
         {"unicode", CodePage::Utf16},        {"utf-16BE", CodePage::Utf16be},
         {"US-ASCII", CodePage::Ascii},       {"ANSI_X3.4-1968", CodePage::Ascii},
     };

@@ -86,8 +86,7 @@ TEST(RunCli, OwnTextsGoToStandardOutput) {
     // One code page a line, its canonical name first, then its aliases.
     EXPECT_EQ(list.out.rfind("windows-1251 cp1251 win 1251 ms-cyrl\nkoi8-r koi8r koi cskoi8r\n", 0),
               0u);
-    EXPECT_NE(list.out.find("\nmac-cyrillic maccyrillic x-mac-cyrillic cp10007\n"),
-              std::string::npos);
+    EXPECT_NE(list.out.find("\nmac-cyrillic maccyrillic x-mac-cyrillic\n"), std::string::npos);
     EXPECT_NE(list.out.find("\nutf-16 utf16 unicode\nlatin translit\n"), std::string::npos);
     const RunResult version = RunTool({"--version"});
     EXPECT_EQ(version.out, "perekod-cli " PEREKOD_VERSION "\n");

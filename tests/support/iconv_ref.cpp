@@ -75,6 +75,8 @@ const char* IconvName(CodePage page) {
             return "PT154";
         case CodePage::Rk1048:
             return "RK1048";
+        case CodePage::Cp10007:
+            return "CP10007";
         case CodePage::Ascii:
             return "ANSI_X3.4-1968";
         case CodePage::Utf8:

@@ -1,5 +1,6 @@
 // The committed byte tables against glibc's iconv(3) and against the script that wrote them.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -94,6 +95,35 @@ TEST(CodePageNames, EveryGlibcAliasOfAPageIsAccepted) {
         }
     }
     EXPECT_GT(checked, 0u) << "no alias of the pages found in " << dir;
+}
+
+// ...and every name of ours that glibc's iconv knows is the page it means there: an iconv user
+// who writes CP10007 gets glibc's CP10007, not the later Mac table it was once taken for.
+TEST(CodePageNames, EachOfOurNamesThatIconvKnowsReadsAsInIconv) {
+    std::size_t checked = 0;
+    for (CodePage page : kAllCodePages) {
+        if (!IsSingleByte(page)) continue;
+        for (std::string_view name : NamesOf(page)) {
+            const std::string glibc_name(name);
+            const iconv_t cd = iconv_open("UTF-32LE", glibc_name.c_str());
+            if (cd == reinterpret_cast<iconv_t>(-1)) continue;  // a name of our own ("win")
+            iconv_close(cd);
+            SCOPED_TRACE(glibc_name);
+            for (unsigned b = 0; b < 256; ++b) {
+                const char in = static_cast<char>(b);
+                const std::optional<std::string> out =
+                    testing::Iconv(std::string_view(&in, 1), glibc_name.c_str(), "UTF-32LE");
+                char32_t want = kNoChar;
+                if (out && out->size() == 4)
+                    want = static_cast<unsigned char>((*out)[0]) |
+                           static_cast<unsigned char>((*out)[1]) << 8 |
+                           static_cast<unsigned char>((*out)[2]) << 16;
+                EXPECT_EQ(UnicodeTable(page)[b], want) << "byte " << b;
+            }
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0u) << "glibc's iconv knows none of the names";
 }
 
 std::string ReadAll(const std::string& path) {
