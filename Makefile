@@ -5,7 +5,7 @@
 
 # Warnings are errors where CI is set (the presets read it).
 
-.PHONY: run test test-asan bench deb deps-build deps-test clean format
+.PHONY: run test test-asan bench deb deps-build deps-test clean format format-check
 
 deps-build:
 	@tools/install-deps build
@@ -43,7 +43,13 @@ deb:
 	tools/make-deb
 
 format:
+	@tools/install-deps format
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# Fails where a source is not as clang-format writes it (CI runs it first).
+format-check:
+	@tools/install-deps format
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf build

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 namespace perekod::translit_table {
+// clang-format off
 
 // The code points of every text, one text after the other.
 inline constexpr char32_t kPool[] = {
@@ -2430,5 +2431,6 @@ inline constexpr Entry kEntries[] = {
     {0x2FA17, 4816, 1}, {0x2FA18, 4817, 1}, {0x2FA19, 4818, 1}, {0x2FA1A, 4819, 1},
     {0x2FA1B, 4820, 1}, {0x2FA1C, 4821, 1}, {0x2FA1D, 4822, 1},
 };
+// clang-format on
 
 }  // namespace perekod::translit_table
