@@ -297,6 +297,9 @@ void OutputFile::PrepareReplacement(int path_fd) {
         old.st.st_uid != ::geteuid() && old.st.st_uid != dir_st.st_uid)
         throw DetailedIoError(kAccessDenied, EACCES,
                               "another user's file in a sticky directory that all may write");
+    // A file the user may not write stays as it is, as it does for iconv -o and `>`: its mode
+    // guards it, though the directory would let a new file take its name.
+    if (::faccessat(AT_FDCWD, via.c_str(), W_OK, AT_EACCESS) != 0) Fail(errno);
     // The directory must still hold the file under that name.
     struct stat there {};
     if (::fstatat(dir_fd_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||

@@ -333,6 +333,39 @@ const Row kRows[] = {
              "perekod-cli: /proc/self/fd/1: I/O error 1009 (Bad file descriptor)\n";
          return "";
      }},
+    {"-o names the user's own file that is read-only (0444), in the user's own directory",
+     "refused as iconv -o and > refuse it: File access denied, the file untouched",
+     [](Scene& s) -> std::string {
+         if (std::string why = NoSecondUser(); !why.empty()) return why;
+         const std::string own = s.dir / "own";
+         ::mkdir(own.c_str(), 0755);
+         if (::chown(own.c_str(), kOtherUser, kOtherGroup) != 0) return "cannot chown";
+         s.victim = own + "/kept.txt";
+         WriteFileBytes(s.victim, "read-only\n");
+         if (::chown(s.victim.c_str(), kOtherUser, kOtherGroup) != 0) return "cannot chown";
+         ::chmod(s.victim.c_str(), 0444);
+         s.command = AsOtherUser(s.Tool("-o " + s.victim + " " + s.input));
+         s.status = 1;
+         s.err = "perekod-cli: " + s.victim + ": File access denied\n";
+         s.watch = {own};
+         return "";
+     }},
+    {"-o names another user's file (0644) in a directory the user may write",
+     "refused: not taken over with the user as its owner",
+     [](Scene& s) -> std::string {
+         if (std::string why = NoSecondUser(); !why.empty()) return why;
+         const std::string shared = s.dir / "shared";
+         ::mkdir(shared.c_str(), 0755);
+         if (::chown(shared.c_str(), kOtherUser, kOtherGroup) != 0) return "cannot chown";
+         s.victim = shared + "/roots.txt";
+         WriteFileBytes(s.victim, "root's\n");
+         ::chmod(s.victim.c_str(), 0644);
+         s.command = AsOtherUser(s.Tool("-o " + s.victim + " " + s.input));
+         s.status = 1;
+         s.err = "perekod-cli: " + s.victim + ": File access denied\n";
+         s.watch = {shared};
+         return "";
+     }},
     {"standard error is a pipe that its reader closed (2>&1 | head -1) while -o is written",
      "SIGPIPE ends the run: the target untouched, no file left beside it",
      [](Scene& s) -> std::string {
