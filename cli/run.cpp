@@ -273,7 +273,9 @@ class Recoder {
             return Convert(source, fd);
         }
         const DetectionInput in = file ? ReadDetectionInput(*file) : ReadDetectionHead(source);
-        detected_on_samples_ = in.samples.size() > 1;
+        detected_on_ = in.samples.size() > 1           ? DetectedOn::Samples
+                       : in.consumed && !in.at_end ? DetectedOn::Head
+                                                   : DetectedOn::Whole;
         const Detection detection = Detect(in);
         if (!Decided(detection)) throw Undetected{detection.reason};
         if (!options_.quiet && options_.action != Action::Repair)
@@ -319,7 +321,7 @@ class Recoder {
 
     Outcome RecodeInput(const std::string& input, WatchedSink& sink) {
         const bool had_first = AnyIncident();
-        detected_on_samples_ = false;
+        detected_on_ = DetectedOn::Whole;
         repair_reader_.reset();
         repair_.reset();
         try {
@@ -350,11 +352,14 @@ class Recoder {
                 Say(console_.err, std::string(kProgram) + ": the input was read in the locale's " +
                                       std::string(CanonicalName(options_.from)) +
                                       "; -f names its code page, -f auto detects it\n");
-            // A large input is detected by samples of it: the rest may be in another page.
-            if (invalid && detected_on_samples_)
-                Say(console_.err, std::string(kProgram) +
-                                      ": the code page was detected on samples of the input, "
-                                      "and this part is in another; -f names its code page\n");
+            // A large input is detected by samples of it, a stream by its start: the rest may
+            // be in another page.
+            if (invalid && detected_on_ != DetectedOn::Whole)
+                Say(console_.err, std::string(kProgram) + ": the code page was detected on " +
+                                      (detected_on_ == DetectedOn::Samples
+                                           ? "samples of the input"
+                                           : "the start of the input") +
+                                      ", and this part is in another; -f names its code page\n");
             Say(console_.err,
                 std::string(kProgram) + ": " +
                     (invalid ? "--replace[=TEXT] writes U+FFFD (or TEXT) in its place, -c "
@@ -415,7 +420,8 @@ class Recoder {
     TranscodeStats retired_;  // -f auto: the stats of the earlier inputs' transcoders
     std::optional<LetterConverter> letters_;
     std::string first_input_;
-    bool detected_on_samples_ = false;  // -f auto: the current input's page, from samples
+    // -f auto: what the current input's page was detected on.
+    enum class DetectedOn { Whole, Samples, Head } detected_on_ = DetectedOn::Whole;
 };
 
 // --detect: one line per input on standard output.

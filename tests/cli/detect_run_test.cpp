@@ -208,6 +208,15 @@ TEST_F(DetectRunTest, TextBetweenTheSamplesOfALargeFileStopsItAndSaysWhy) {
                          "this part is in another; -f names its code page\n"),
               std::string::npos)
         << r.err;
+    // From a stream only its start is held and detected.
+    std::string stream = text.substr(0, 2 * kDetectHead);
+    stream.replace(kDetectHead + 100, russian.size(), russian);
+    const RunResult piped = RunTool({"-f", "auto", "-t", "utf-8"}, stream);
+    EXPECT_EQ(piped.status, kExitFailure);
+    EXPECT_NE(piped.err.find("perekod-cli: the code page was detected on the start of the input, "
+                             "and this part is in another; -f names its code page\n"),
+              std::string::npos)
+        << piped.err;
 }
 
 TEST_F(DetectRunTest, AutoConvertsFromTheDetectedPageAndSaysWhich) {
