@@ -273,7 +273,7 @@ class Recoder {
             return Convert(source, fd);
         }
         const DetectionInput in = file ? ReadDetectionInput(*file) : ReadDetectionHead(source);
-        detected_on_ = in.samples.size() > 1           ? DetectedOn::Samples
+        detected_on_ = in.samples.size() > 1       ? DetectedOn::Samples
                        : in.consumed && !in.at_end ? DetectedOn::Head
                                                    : DetectedOn::Whole;
         const Detection detection = Detect(in);
@@ -355,11 +355,11 @@ class Recoder {
             // A large input is detected by samples of it, a stream by its start: the rest may
             // be in another page.
             if (invalid && detected_on_ != DetectedOn::Whole)
-                Say(console_.err, std::string(kProgram) + ": the code page was detected on " +
-                                      (detected_on_ == DetectedOn::Samples
-                                           ? "samples of the input"
-                                           : "the start of the input") +
-                                      ", and this part is in another; -f names its code page\n");
+                Say(console_.err,
+                    std::string(kProgram) + ": the code page was detected on " +
+                        (detected_on_ == DetectedOn::Samples ? "samples of the input"
+                                                             : "the start of the input") +
+                        ", and this part is in another; -f names its code page\n");
             Say(console_.err,
                 std::string(kProgram) + ": " +
                     (invalid ? "--replace[=TEXT] writes U+FFFD (or TEXT) in its place, -c "
