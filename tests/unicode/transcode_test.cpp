@@ -344,6 +344,24 @@ TEST(Transcode, ApproximationsOutsideTheTableAreGlibcsTransliterations) {
     EXPECT_NE(checked, 0u) << "no transliteration of glibc's was checked";
 }
 
+// ...and a character of the Basic Multilingual Plane that has no approximation has none in
+// glibc's either: the generated table missed none (entries with a comment after them, once).
+TEST(Transcode, WhatHasNoApproximationHasNoneInGlibc) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no C.UTF-8 locale here, whose transliterations iconv would use";
+    std::size_t checked = 0;
+    for (char32_t c = 0xA0; c < 0xFFFE; ++c) {
+        if ((c >= 0xD800 && c <= 0xDFFF) || ApproximationsOf(c).count != 0) continue;
+        const std::string text = "x" + ToUtf8(std::u32string(1, c)) + "y";
+        const std::optional<std::string> want = testing::Iconv(text, "UTF-8", "ASCII//TRANSLIT");
+        ASSERT_TRUE(want.has_value());
+        EXPECT_EQ(*want, "x?y") << std::hex << "U+" << static_cast<unsigned>(c);
+        ++checked;
+    }
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_NE(checked, 0u);
+}
+
 // Between two single-byte pages the approximations are worked out once per byte; they must
 // be what the character-by-character path writes, counts included.
 TEST(Transcode, ApproximationsBetweenSingleBytePagesAreThoseOfEveryOtherPath) {
