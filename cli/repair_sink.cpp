@@ -53,20 +53,50 @@ void RepairSink::Write(const byte* data, std::size_t n) {
 }
 
 void RepairSink::EndOfText() {
-    if (line_.empty()) return;
-    Line(line_, {});
+    if (!line_.empty()) Line(line_, {});
     line_.clear();
+    holding_ = false;  // no chain came: the held lines stay as they are
+    Release();
+    holding_ = true;
 }
 
 void RepairSink::Line(std::string_view line, std::string_view end) {
     std::optional<std::u32string> text = DecodeUtf8(line);
     if (text.has_value() && repairer_.Repair(*text, repaired_)) {
+        holding_ = false;
+        Release();
         written_ = ToUtf8(repaired_);
         WriteText(out_, written_);
-    } else {
-        WriteText(out_, line);
+        WriteText(out_, end);
+        return;
     }
+    if (holding_ && held_.size() + line.size() + end.size() <= kMaxHeld) {
+        held_.append(line).append(end);
+        held_lines_.emplace_back(line.size(), end.size());
+        return;
+    }
+    holding_ = false;
+    Release();
+    WriteText(out_, line);
     WriteText(out_, end);
+}
+
+void RepairSink::Release() {
+    std::string_view rest = held_;
+    const bool known = !repairer_.Undone().empty();
+    for (const auto& [length, end_length] : held_lines_) {
+        const std::string_view line = rest.substr(0, length);
+        std::optional<std::u32string> text = known ? DecodeUtf8(line) : std::nullopt;
+        if (text.has_value() && repairer_.RepairAgain(*text, again_)) {
+            WriteText(out_, ToUtf8(again_));
+        } else {
+            WriteText(out_, line);
+        }
+        WriteText(out_, rest.substr(length, end_length));
+        rest.remove_prefix(length + end_length);
+    }
+    held_.clear();
+    held_lines_.clear();
 }
 
 std::string RepairReport(const LineRepairer& repairer) {

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/repair.h"
 #include "engine/streams.h"
@@ -26,14 +28,26 @@ class RepairSink final : public ByteSink {
 
     const LineRepairer& repairer() const { return repairer_; }
 
+    // How much of a text's start is held back until a line shows its garbling, so that the
+    // short lines before are tried with that chain too.
+    static constexpr std::size_t kMaxHeld = 256 << 10;
+
   private:
     void Line(std::string_view line, std::string_view end);
+    // Writes the held lines, each tried again with the chains known now.
+    void Release();
 
     ByteSink& out_;
     LineRepairer repairer_;
     std::string line_;
     std::u32string repaired_;
     std::string written_;
+    std::u32string again_;  // a held line repaired
+    // The start of the text held back (its lines, each with its end), while no line was
+    // repaired and it is under kMaxHeld.
+    std::string held_;
+    std::vector<std::pair<std::size_t, std::size_t>> held_lines_;  // line, end: their lengths
+    bool holding_ = true;
 };
 
 // What standard error says after a repair: "repaired: utf-8 read as windows-1251" (each chain

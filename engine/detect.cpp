@@ -365,9 +365,13 @@ const Candidate* PageOfGarbledText(std::string_view sample, std::span<const Cand
 bool RuledOutByUtf8(const Candidate& c, const Stats& stats) {
     if (c.decoder != Decoder::SingleByte) return false;
     if (c.scorer.Letters() == 0) return true;
+    // ...or one it reads as a C1 control (iso-8859-5's 80..9F), which no text holds and UTF-8's
+    // continuation bytes are full of.
     const auto& table = UnicodeTable(c.page);
     for (std::size_t byte = 0x80; byte < 256; ++byte)
-        if (stats.seen[byte] && table[byte] == kNoChar) return true;
+        if (stats.seen[byte] &&
+            (table[byte] == kNoChar || (table[byte] >= 0x80 && table[byte] <= 0x9F)))
+            return true;
     return false;
 }
 
@@ -528,6 +532,9 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
     if (lines_of_another_page &&
         (winner->non_ascii == 0 || winner->scorer.Score() < kGarbledPerChar * winner->non_ascii))
         return Unknown("not Russian");
+    // A Western page's text (its accented letters inside Latin words) is none of these pages'.
+    if (winner->decoder == Decoder::SingleByte && winner->scorer.LatinWordsOnly())
+        return Unknown("not text");
     // Garbled text may read as no text in any page until it is repaired.  (Valid UTF-8 is text,
     // however odd its words ("SYNы") or far from Russian its characters ("✓", "你好").)
     const bool not_text = winner->non_ascii != 0 &&

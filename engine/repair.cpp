@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <optional>
 #include <span>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "engine/reverse_table.h"
 #include "engine/text_codec.h"
 #include "engine/text_score.h"
+#include "engine/unit_symbols.h"
 #include "engine/utf8.h"
 
 namespace perekod {
@@ -35,8 +37,17 @@ constexpr std::int64_t kCleanPerLetter = -4 * kNat;
 constexpr std::int64_t kPlausiblePerChar = -11 * kNat / 2;
 // ...and a piece of box drawing at least this well (the frames and tables of DOS text).
 constexpr std::int64_t kPlausiblePerBox = -7 * kNat;
-// A line with letters repaired by a chain that no earlier line showed has this many or more.
+// A line with letters repaired by a chain that no earlier line showed has this many or more
+// ("«text» èëè" is "или"), and one more where only Russian letters change into others with no
+// ASCII word around: fewer are as likely a word written so ("янв" is no garbled "зла", "авг"
+// no "рту").
 constexpr std::int64_t kMinLettersAlone = 3;
+constexpr std::int64_t kMinLettersAmongLetters = 4;
+// A chain that has repaired earlier lines of the text is the text's own: a short line it
+// fits ("РћРє" of "Ок", "дБ" of "Да") needs only this much gain, and to read as Russian this
+// well per non-ASCII character (a short word's ends weigh on few letters).
+constexpr std::int64_t kMinGainOwn = 2 * kNat;
+constexpr std::int64_t kPlausibleOwnPerChar = -10 * kNat;
 
 constexpr std::array<Charset, 7> kWritten = {
     Charset::Utf8,      Charset::Win1251,     Charset::Koi8r, Charset::Cp866,
@@ -249,10 +260,10 @@ struct Scored {
     // Reads as Russian: mostly Russian letters (but for its quotes, dashes and box drawing), no
     // odd characters, letters that fit together.  Box drawing comes back from one misreading
     // undone (a DOS frame read in another page); two make it of letters too easily.
-    bool Plausible(int steps) const {
+    bool Plausible(int steps, std::int64_t per_char = kPlausiblePerChar) const {
         return !odd_chars && (box == 0 || (steps == 1 && !loose_box)) &&
                letters * 10 >= (non_ascii - quotes_and_dashes - box) * 6 &&
-               score >= kPlausiblePerChar * (non_ascii - box) + kPlausiblePerBox * box;
+               score >= per_char * (non_ascii - box) + kPlausiblePerBox * box;
     }
 };
 
@@ -303,11 +314,15 @@ Scored ScoreLine(std::u32string_view text) {
     Scored s;
     int word_upper = 0, word_len = 0;
     bool first_upper = false;
+    std::uint32_t word_hash = unit_symbols::kHashStart;
+    // (A unit's symbol is of mixed case as it is: "кБ", "МГц".)
     const auto end_word = [&] {
-        if (word_upper != 0 && word_upper != word_len && !(first_upper && word_upper == 1))
+        if (word_upper != 0 && word_upper != word_len && !(first_upper && word_upper == 1) &&
+            !unit_symbols::IsUnit(word_hash))
             s.mixed_case = true;
         word_upper = word_len = 0;
         first_upper = false;
+        word_hash = unit_symbols::kHashStart;
     };
     for (char32_t c : text) {
         const Symbol sym = Classify(c);
@@ -324,6 +339,7 @@ Scored ScoreLine(std::u32string_view text) {
                 ++word_upper;
             }
             ++word_len;
+            word_hash = unit_symbols::HashStep(word_hash, sym);
             continue;
         }
         end_word();
@@ -379,6 +395,19 @@ Scored ScoreAsItIs(std::u32string_view line) {
     return as_kin;
 }
 
+// Whether `after`, of the length of `before`, changed a Russian letter of it, or `before` has
+// none (true, too, where the lengths differ: a UTF-8 step changes every letter).
+bool ChangesLetters(std::u32string_view before, std::u32string_view after) {
+    if (before.size() != after.size()) return true;
+    bool letters = false;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!IsRussianLetter(Classify(before[i]))) continue;
+        if (before[i] != after[i]) return true;
+        letters = true;
+    }
+    return !letters;
+}
+
 std::size_t Changed(std::u32string_view a, std::u32string_view b) {
     std::size_t n = std::max(a.size(), b.size()) - std::min(a.size(), b.size());
     for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
@@ -396,6 +425,12 @@ class LineSearch {
   public:
     LineSearch(const PageEncoders& enc, std::u32string_view line, const Scored& original)
         : enc_(enc), line_(line), original_(original), best_score_(original.score) {}
+
+    // The chains tried are the text's own (see kMinGainOwn).
+    void TrustOwnChains() {
+        min_gain_ = kMinGainOwn;
+        plausible_per_char_ = kPlausibleOwnPerChar;
+    }
 
     // Every chain of one or two misreadings.
     void All() {
@@ -417,17 +452,17 @@ class LineSearch {
     std::optional<LineRepair>& Best() { return best_; }
 
   private:
-    static bool ClearGain(std::u32string_view before, std::int64_t before_score,
-                          std::u32string_view after, std::int64_t after_score) {
+    bool ClearGain(std::u32string_view before, std::int64_t before_score, std::u32string_view after,
+                   std::int64_t after_score) const {
         const auto changed = static_cast<std::int64_t>(Changed(before, after));
-        return after_score - before_score >= kMinGain + kGainPerChar * changed;
+        return after_score - before_score >= min_gain_ + kGainPerChar * changed;
     }
 
     bool UndoLast(Misreading last, std::u32string& first, std::int64_t& first_score) {
         if (!UndoWith(enc_, line_, last, bytes_, first) || first == line_) return false;
         const Scored scored = ScoreLine(first);
         first_score = scored.score - Cost(last);
-        if (first_score > best_score_ && scored.Plausible(1) &&
+        if (first_score > best_score_ && scored.Plausible(1, plausible_per_char_) &&
             ClearGain(line_, original_.score, first, first_score)) {
             best_score_ = first_score;
             best_ = LineRepair{first, {last}};
@@ -438,11 +473,14 @@ class LineSearch {
     void TryEarlier(Misreading earlier, Misreading last, const std::u32string& first,
                     std::int64_t first_score) {
         if (!UndoWith(enc_, first, earlier, bytes_, second_) || second_ == first) return;
+        // Each misreading of a text with Russian letters changed some of them: a step that
+        // only turns signs into letters ("•••" into "еее") undoes none.
+        if (!ChangesLetters(first, second_)) return;
         const Scored scored = ScoreLine(second_);
         const std::int64_t score = scored.score - kSecondStepCost - Cost(last) - Cost(earlier);
         // The step's own gain is of the texts alone; the priors of the chain count against the
         // line as it is.
-        if (score > best_score_ && scored.Plausible(2) &&
+        if (score > best_score_ && scored.Plausible(2, plausible_per_char_) &&
             ClearGain(first, first_score + Cost(last), second_, scored.score) &&
             ClearGain(line_, original_.score, second_, score)) {
             best_score_ = score;
@@ -472,6 +510,8 @@ class LineSearch {
     const PageEncoders& enc_;
     std::u32string_view line_;
     const Scored original_;
+    std::int64_t min_gain_ = kMinGain;
+    std::int64_t plausible_per_char_ = kPlausiblePerChar;
     std::int64_t best_score_;
     std::optional<LineRepair> best_;
     std::string bytes_;
@@ -486,17 +526,26 @@ std::int64_t RussianLetters(std::u32string_view text) {
 
 // Repairs one line.  The chains that repaired earlier lines are tried first: a file garbled
 // once is garbled alike on every line, and the full search is for the lines they do not fit.
+std::optional<LineRepair> RepairWithOwnChains(const PageEncoders& enc, std::u32string_view line,
+                                              const Scored& original,
+                                              const std::vector<RepairResult::Undone>& known) {
+    LineSearch search(enc, line, original);
+    search.TrustOwnChains();
+    for (const RepairResult::Undone& u : known) search.Only(u.chain);
+    return std::move(search.Best());
+}
+
+bool MayBeGarbled(std::u32string_view line, Scored& original) {
+    if (std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; })) return false;
+    original = ScoreAsItIs(line);
+    return !original.LooksClean();
+}
+
 std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_view line,
                                      const std::vector<RepairResult::Undone>& known) {
-    if (std::all_of(line.begin(), line.end(), [](char32_t c) { return c < 0x80; }))
-        return std::nullopt;
-    const Scored original = ScoreAsItIs(line);
-    if (original.LooksClean()) return std::nullopt;
-    {
-        LineSearch search(enc, line, original);
-        for (const RepairResult::Undone& u : known) search.Only(u.chain);
-        if (search.Best()) return std::move(search.Best());
-    }
+    Scored original;
+    if (!MayBeGarbled(line, original)) return std::nullopt;
+    if (auto own = RepairWithOwnChains(enc, line, original, known)) return own;
     // A long line: the chain is found on its start, then checked on the whole of it.
     if (line.size() > kSearchedPrefix) {
         // Cut at a blank: a cut inside one character's garbled ones ("С‚" of "т") leaves a
@@ -517,8 +566,27 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
     // garbling by, unless the chain is the file's own (above): "дБ" is no "Да" garbled.  (UTF-8
     // read as a page leaves more: "Р”Р°" is; a frame's line has no letter: "╔═══╗".)
     if (search.Best() && search.Best()->text.size() == line.size()) {
-        const std::int64_t letters = RussianLetters(search.Best()->text);
-        if (letters > 0 && letters < kMinLettersAlone) return std::nullopt;
+        const std::u32string& text = search.Best()->text;
+        const std::int64_t letters = RussianLetters(text);
+        // What changed: Russian letters of the line, and anything else.
+        bool letter_changed = false, other_changed = false;
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            if (line[i] == text[i]) continue;
+            (IsRussianLetter(Classify(line[i])) && IsRussianLetter(Classify(text[i]))
+                 ? letter_changed
+                 : other_changed) = true;
+        }
+        // (Among ASCII words and numbers a short word is as likely one garbled: "Hex ХКХ None"
+        // is "Hex или None".)
+        const bool alone = std::none_of(line.begin(), line.end(), [](char32_t c) {
+            return c < 0x80 && std::isalnum(static_cast<unsigned char>(c));
+        });
+        const bool letters_only = letter_changed && !other_changed && alone;
+        if (letters > 0 && letters < (letters_only ? kMinLettersAmongLetters : kMinLettersAlone))
+            return std::nullopt;
+        // A repair that leaves the line's Russian letters as they were mends no Russian text:
+        // Belarusian's "ў" is no mac-cyrillic "Ґ" misread.
+        if (!ChangesLetters(line, text)) return std::nullopt;
         // ...nor are a character or two that come back as no letter at all: "AБc" is no "A│c".
         const auto non_ascii =
             std::count_if(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; });
@@ -605,12 +673,27 @@ bool LineRepairer::Repair(std::u32string_view line, std::u32string& out) {
         ++lines_non_ascii_;
     auto repaired = RepairLine(*encoders_, line, undone_);
     if (!repaired) return false;
+    Count(repaired->chain);
+    out = std::move(repaired->text);
+    return true;
+}
+
+bool LineRepairer::RepairAgain(std::u32string_view line, std::u32string& out) {
+    Scored original;
+    if (undone_.empty() || !MayBeGarbled(line, original)) return false;
+    auto repaired = RepairWithOwnChains(*encoders_, line, original, undone_);
+    if (!repaired) return false;
+    Count(repaired->chain);
+    out = std::move(repaired->text);
+    return true;
+}
+
+void LineRepairer::Count(const std::vector<Misreading>& chain) {
     ++lines_repaired_;
-    auto it = std::find_if(undone_.begin(), undone_.end(), [&](const RepairResult::Undone& u) {
-        return u.chain == repaired->chain;
-    });
+    auto it = std::find_if(undone_.begin(), undone_.end(),
+                           [&](const RepairResult::Undone& u) { return u.chain == chain; });
     if (it == undone_.end()) {
-        undone_.push_back({repaired->chain, 1});
+        undone_.push_back({chain, 1});
     } else {
         ++it->lines;
         // Keep the most useful chain first: it is tried first on the next line.
@@ -619,8 +702,6 @@ bool LineRepairer::Repair(std::u32string_view line, std::u32string& out) {
             --it;
         }
     }
-    out = std::move(repaired->text);
-    return true;
 }
 
 std::vector<RepairResult::Undone> LineRepairer::Undone() const {
@@ -631,15 +712,37 @@ RepairResult RepairText(std::u32string_view text) {
     LineRepairer repairer;
     RepairResult result;
     result.text.reserve(text.size());
-    std::u32string repaired;
+    std::u32string repaired, again;
+    // The lines before the first repaired one, held until it shows the text's chain.
+    std::vector<std::pair<std::u32string_view, std::u32string_view>> held;
+    bool holding = true;
     ForEachLine(text, [&](std::u32string_view line, std::u32string_view ending) {
-        if (repairer.Repair(line, repaired))
-            result.text += repaired;
-        else
-            result.text += line;
+        if (!repairer.Repair(line, repaired)) {
+            if (holding) {
+                held.emplace_back(line, ending);
+            } else {
+                result.text += line;
+                result.text += ending;
+            }
+            return true;
+        }
+        for (const auto& [before, before_ending] : held) {
+            if (repairer.RepairAgain(before, again))
+                result.text += again;
+            else
+                result.text += before;
+            result.text += before_ending;
+        }
+        held.clear();
+        holding = false;
+        result.text += repaired;
         result.text += ending;
         return true;
     });
+    for (const auto& [line, ending] : held) {
+        result.text += line;
+        result.text += ending;
+    }
     result.undone = repairer.Undone();
     result.lines = repairer.lines();
     result.lines_repaired = repairer.lines_repaired();

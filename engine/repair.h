@@ -73,6 +73,10 @@ class LineRepairer {
 
     // One line without its line end; false (and `out` untouched) when it stays as it is.
     bool Repair(std::u32string_view line, std::u32string& out);
+    // A line that Repair() left as it was, before any chain was known, tried again with the
+    // chains known now: a text's short lines ("РћРє") tell its garbling only once longer ones
+    // have.  Counts as Repair() would, but for the line itself.
+    bool RepairAgain(std::u32string_view line, std::u32string& out);
     // The chains undone so far, the one that repaired the most lines first.
     std::vector<RepairResult::Undone> Undone() const;
     std::size_t lines() const { return lines_; }
@@ -82,6 +86,8 @@ class LineRepairer {
 
   private:
     struct Encoders;
+    void Count(const std::vector<Misreading>& chain);
+
     std::unique_ptr<const Encoders> encoders_;
     std::vector<RepairResult::Undone> undone_;
     std::size_t lines_ = 0;

@@ -11,6 +11,7 @@
 #include "engine/code_page.h"
 #include "engine/codepage_tables.h"
 #include "engine/detect_model.h"
+#include "engine/unit_symbols.h"
 
 namespace perekod {
 
@@ -168,9 +169,11 @@ constexpr Symbol Classify(char32_t c) {
     if (c >= 0x2500 && c <= 0x259F && !IsVerticalLine(c)) return BoxPiece(c);
     if (c >= 0x2200 && c <= 0x22FF) return ClassSymbol(CharClass::Math);
     if (c >= 0x2190 && c <= 0x25FF) return ClassSymbol(CharClass::Graphic);
+    // U+FFFD stands where a decoder lost a character: a sign that the text is in UTF-8, and
+    // its letters gone.
+    if (c == 0xFFFD) return ClassSymbol(CharClass::Sign);
     // Beyond the supplementary ideographs nothing is text.
-    if (c == 0xFFFD || (c >= 0xD800 && c <= 0xDFFF) || c >= 0x30000)
-        return ClassSymbol(CharClass::Invalid);
+    if ((c >= 0xD800 && c <= 0xDFFF) || c >= 0x30000) return ClassSymbol(CharClass::Invalid);
     return ClassSymbol(CharClass::Other);
 }
 
@@ -190,13 +193,24 @@ constexpr SymbolTable MakeSymbolTable(const std::array<char32_t, 256>& unicode) 
 class TextScorer {
   public:
     void Feed(Symbol s) {
-        // Belarusian's ў is a u that follows a vowel ("праўда", "воўк"); after a consonant it is
-        // another page's letter: cp866's ў is cp1125's і ("мўсто" for "місто").
+        // Belarusian's ў is a u that follows a vowel ("праўда", "воўк"), the last of the word
+        // before too ("адна ў адну", "умовы ўкладаць"); after a consonant it is another page's
+        // letter: cp866's ў is cp1125's і ("мўсто" for "місто").
         if (s == ClassSymbol(CharClass::ShortU))
             s = (IsRussianLetter(previous_) && IsVowel(previous_)) ||
-                        previous_ == ClassSymbol(CharClass::Ukrainian)
+                        previous_ == ClassSymbol(CharClass::Ukrainian) ||
+                        (IsBlank(previous_) && vowel_before_blank_)
                     ? ClassSymbol(CharClass::Kin)
                     : ClassSymbol(CharClass::OtherCyrillic);
+        if (IsBlank(s) && !IsBlank(previous_))
+            vowel_before_blank_ = IsRussianLetter(previous_) && IsVowel(previous_);
+        if (apart_pending_ && !IsLatinScript(s)) apart_ = true;
+        apart_pending_ = !IsAsciiClass(s) && !IsLatinScript(previous_);
+        if (!IsAsciiClass(s)) {
+            if (IsAsciiClass(previous_)) run_after_latin_ = IsLatinScript(previous_);
+        } else if (IsLatinScript(s) && run_after_latin_ && !IsAsciiClass(previous_)) {
+            inside_latin_ = true;
+        }
         // Serbian, Macedonian and Belarusian write Russian's kin words with a few letters of their
         // own, inside a word: after two lower-case letters or more, before another or the word's
         // end ("мењање", "крајњу", "мој,").  Anywhere else such a letter is another page's
@@ -271,6 +285,7 @@ class TextScorer {
                 word_ += kDetachedCost;
             }
             hash_ = (hash_ ^ static_cast<std::uint32_t>(letter)) * 16777619u;
+            cased_hash_ = unit_symbols::HashStep(cased_hash_, s);
             c1_ = c2_;
             c2_ = letter;
             if (s & kUpperBit) {
@@ -412,6 +427,8 @@ class TextScorer {
     }
     // Ends the word in progress: at the end of the text or of one sample of it.
     void Finish() {
+        if (apart_pending_) apart_ = true;
+        apart_pending_ = false;
         if (length_ != 0) EndWord();
         if (IsBox(previous_) && !JoinsBox(before_previous_)) score_ += kDetachedCost;
         if (ukrainian_run_) ukrainian_word_ = ukrainian_word_ || !ConjunctionI();
@@ -470,6 +487,10 @@ class TextScorer {
     std::int64_t Score() const { return score_; }
     // Russian letters seen.
     std::int64_t Letters() const { return letters_; }
+    // Whether the text reads as a Western page's: no character outside ASCII stood apart from
+    // Latin letters, and some stood inside a Latin word ("GrьЯe aus Mьnchen" of "Grüße aus
+    // München"), where a page's text has words of its own ("%liд %liс" has them after a format).
+    bool LatinWordsOnly() const { return !apart_ && inside_latin_; }
     void Add(std::int64_t cost) { score_ += cost; }
 
   private:
@@ -601,6 +622,14 @@ class TextScorer {
     static constexpr bool IsLatin(Symbol s) {
         return s == ClassSymbol(CharClass::Latin) || s == ClassSymbol(CharClass::LatinCapital);
     }
+    static constexpr bool IsLatinScript(Symbol s) {
+        return IsLatin(s) || s == ClassSymbol(CharClass::LatinLetter);
+    }
+    // ASCII's characters: read alike in every page.
+    static constexpr bool IsAsciiClass(Symbol s) {
+        return (s >= ClassSymbol(CharClass::Space) && s <= ClassSymbol(CharClass::LatinCapital)) ||
+               s == ClassSymbol(CharClass::Control) || s == ClassSymbol(CharClass::Nul);
+    }
     static constexpr bool IsBlank(Symbol s) {
         return s == ClassSymbol(CharClass::Space) || s == ClassSymbol(CharClass::LineEnd);
     }
@@ -665,6 +694,17 @@ class TextScorer {
             } else if (uppers_ == 0 && known)
                 word_ = std::max<std::int64_t>(word_, detect_model::kShortForm);
         }
+        int pattern = 3;  // mixed
+        if (uppers_ == 0)
+            pattern = 0;
+        else if (first_upper_ && uppers_ == 1)
+            pattern = 1;
+        else if (uppers_ == length_)
+            pattern = 2;
+        // A unit's symbol ("кБ", "МГц") has its case as its letters: as likely as an
+        // abbreviation, whatever its case.
+        const bool unit = pattern == 3 && unit_symbols::IsUnit(cased_hash_);
+        if (unit) word_ = std::max<std::int64_t>(word_, detect_model::kAcronym);
         score_ += word_;
         last_word_ = word_;
         word_ = 0;
@@ -673,13 +713,7 @@ class TextScorer {
         field_initials_ = 0;
         runs_ = 0;
         hash_ = kHashStart;
-        int pattern = 3;  // mixed
-        if (uppers_ == 0)
-            pattern = 0;
-        else if (first_upper_ && uppers_ == 1)
-            pattern = 1;
-        else if (uppers_ == length_)
-            pattern = 2;
+        cased_hash_ = unit_symbols::kHashStart;
         // After a letter alone, a preposition, a word ends in the case the preposition governs:
         // "с ним", "в нём", not "с это" (which is "— это" in another page).  An abbreviation
         // keeps its form ("к ЦП", "в КиБ"), and a letter alone after one is more often a name or
@@ -697,8 +731,9 @@ class TextScorer {
                          : 0;
         const int bucket =
             length_ < detect_model::kLengthBuckets ? length_ - 1 : detect_model::kLengthBuckets - 1;
-        score_ += detect_model::kCasePattern[static_cast<std::size_t>(
-            context_)][static_cast<std::size_t>(bucket)][static_cast<std::size_t>(pattern)];
+        if (!unit)
+            score_ += detect_model::kCasePattern[static_cast<std::size_t>(
+                context_)][static_cast<std::size_t>(bucket)][static_cast<std::size_t>(pattern)];
         has_word_ = true;
         ends_sentence_ = false;
         if (words_++ == 0 && context_ == 0) {  // the text's first word
@@ -707,7 +742,7 @@ class TextScorer {
         }
         // A word that starts in lower case has no capital further on ("задаЮт"): the mixed
         // words of Russian are abbreviations that start with one ("КиБ", "МГц").
-        if (pattern == 3 && !first_upper_) score_ += kCapitalInsideCost;
+        if (pattern == 3 && !first_upper_ && !unit) score_ += kCapitalInsideCost;
         // ...nor does one that starts with a capital go on in capitals after a lower-case letter
         // ("ВоДСУТНоЙ" of a misread text), but for one ("КиБ", "МакКартни").
         if (lower_then_upper_ && first_upper_) score_ += kCapitalInsideCost;
@@ -734,6 +769,7 @@ class TextScorer {
     // blanks since; 0 if none.
     int governing_ = 0;
     std::uint32_t hash_ = kHashStart;
+    std::uint32_t cased_hash_ = unit_symbols::kHashStart;  // over the letters with their case
     std::int64_t letters_ = 0;
     int c1_ = 0, c2_ = 0;
     int length_ = 0, uppers_ = 0;
@@ -749,14 +785,19 @@ class TextScorer {
     bool after_latin_ = false;       // context_ was set by a Latin word
     Symbol previous_ = ClassSymbol(CharClass::Space);
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
-    int lower_run_ = 0;          // lower-case letters in a row, the last symbol's included
-    int quotes_ = 0;             // 1 while the double quotes of the line are odd in number
-    bool line_quoted_ = false;   // the line has had a double quote
-    bool closer_first_ = false;  // ...and the first was a closing one after no blank
-    bool first_line_ = true;     // the line is the first of the text
-    bool single_open_ = false;   // a single quote of the line waits for its ’
-    bool hanging_dash_ = false;  // the last symbol is a dash after a blank, after no colon
-    int words_ = 0;              // Russian words since the last EndText()
+    int lower_run_ = 0;                // lower-case letters in a row, the last symbol's included
+    bool vowel_before_blank_ = false;  // the blanks before the symbol follow a vowel
+    bool apart_ = false;               // see AnyApart()
+    bool apart_pending_ = false;       // the last symbol is outside ASCII, after no Latin letter
+    bool run_after_latin_ = false;     // the last run outside ASCII started after a Latin letter
+    bool inside_latin_ = false;        // a run outside ASCII stood between Latin letters
+    int quotes_ = 0;                   // 1 while the double quotes of the line are odd in number
+    bool line_quoted_ = false;         // the line has had a double quote
+    bool closer_first_ = false;        // ...and the first was a closing one after no blank
+    bool first_line_ = true;           // the line is the first of the text
+    bool single_open_ = false;         // a single quote of the line waits for its ’
+    bool hanging_dash_ = false;        // the last symbol is a dash after a blank, after no colon
+    int words_ = 0;                    // Russian words since the last EndText()
     int first_bucket_ = -1, first_pattern_ = 0;  // the case of the first, scored at a start
     bool ends_sentence_ = false;                 // the last symbol but blanks is . ! ? or :
     bool word_ends_sentence_ = false;            // a Russian word has had . ! or ? right after it

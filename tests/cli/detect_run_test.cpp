@@ -446,6 +446,22 @@ TEST_F(DetectRunTest, RepairReadsAByteThePageLacksAsABrowserDoes) {
     EXPECT_NE(converted.err.find("invalid windows-1251 input: 98"), std::string::npos);
 }
 
+// The start of a text is held until a line shows its garbling, so that the short lines before
+// it come back too; past the bound it is written as it is, in order.
+TEST_F(DetectRunTest, RepairHoldsTheStartOfATextUntilItsChainIsKnown) {
+    const std::string text = "Ок\nвкл.\nСегодня мы поедем в город за покупками.\nянв\n";
+    const std::string garbled = Misread(text, "UTF-8", "CP1251");
+    const RunResult r = RunTool({"--repair", "-f", "utf-8"}, garbled);
+    EXPECT_EQ(r.out, text);
+    EXPECT_EQ(r.err, "perekod-cli: standard input: repaired: utf-8 read as windows-1251\n");
+    std::string clean;
+    while (clean.size() <= RepairSink::kMaxHeld) clean += "Обычная строка, с ней всё хорошо.\n";
+    const RunResult late = RunTool({"--repair", "-f", "utf-8"}, clean + garbled);
+    EXPECT_TRUE(late.out == clean + Misread("Ок\nвкл.\n", "UTF-8", "CP1251") +
+                                "Сегодня мы поедем в город за покупками.\nянв\n")
+        << "the text past the held start was not written in order";
+}
+
 TEST_F(DetectRunTest, RepairTakesALineLongerThanItHoldsInPieces) {
     std::string line;
     while (line.size() < 3 * kMaxRepairLine) line += "Вчера вечером мы долго сидели на кухне. ";

@@ -486,6 +486,14 @@ TEST(Detect, AsciiBinaryAndEmpty) {
         {random, DetectKind::Unknown, "binary"},
         {"text\x01\x02\x03\x04 more", DetectKind::Unknown, "binary"},
         {std::string("\xCF\xF0\0\xE8", 4), DetectKind::Unknown, "binary"},
+        // A Western page's text: its accented letters stand inside Latin words.
+        {In("Grüße aus München! Die Straße ist schön.\n", "ISO-8859-1"), DetectKind::Unknown,
+         "not text"},
+        {In("El niño comió una manzana en el jardín.\n", "ISO-8859-1"), DetectKind::Unknown,
+         "not text"},
+        {In("Café, crème brûlée.\n", "CP1252"), DetectKind::Unknown, "not text"},
+        // ...but letters after a format are words: "%liд" is days.
+        {In("%liд %liч %liм %liс\n", "CP1251"), DetectKind::Page, ""},
     };
     for (const Case& c : cases) {
         const Detection d = DetectCodePage(c.bytes);
@@ -575,13 +583,16 @@ TEST(Detect, BrokenUtf8) {
 TEST(Detect, Utf8ThatIsLittleOrNoRussian) {
     const char* const texts[] = {
         "H\u0435llo world, this is a test of the text.",  // a Cyrillic е among Latin letters
-        "The C\u0430t sat on the mat",
-        "°C",
-        "★",
-        "✓ done",
-        "你好，世界",
-        "😀 ok",
+        "The C\u0430t sat on the mat", "°C", "★", "✓ done", "你好，世界", "😀 ok",
         "\xEF\xBB\xBFHello\n\xEF\xBB\xBFWorld\n",  // two files with byte-order marks, joined
+        // Units' symbols: mixed case as they are ("кБ" is cp866 "╨║╨С" otherwise).
+        "Flash: 512 кБ, RAM: 64 кБ", "C1 = 100 нФ",
+        // Letters a decoder lost (a windows-1251 file opened as UTF-8 and saved): U+FFFD.
+        "/* \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD "
+        "*/\nint x;\n",
+        // Garbled, valid UTF-8 all the same: iso-8859-5 reads its continuation bytes as C1
+        // controls.
+        "\u0420\u0405\u0420\u00B5 tty",  // "РЅРµ": "не", UTF-8 read as windows-1251
     };
     for (const char* text : texts) {
         const Detection d = DetectCodePage(text);

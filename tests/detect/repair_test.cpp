@@ -251,6 +251,17 @@ TEST(Repair, CleanTextIsLeftAlone) {
         // tell garbling by.
         "A\u0411c",
         "x\u0411y\u0411",
+        // Short words and abbreviations that another page reads as words.
+        "янв\nфев\nмар\nапр\nмай\nиюн\nиюл\nавг\nсен\nокт\nноя\nдек",
+        "Отчёт за месяц\nАвг\nИтого: 15 руб.",
+        // Signs that a misreading would make letters of ("•••" is cp866 "еее" read as
+        // mac-cyrillic).
+        "••• ПРЕДУПРЕЖДЕНИЕ •••",
+        // Belarusian's ў at a word's start, after a vowel.
+        "нельга ўкладаць умовы адна ў адну",
+        // Units' symbols are of mixed case as they are ("кПа" is no garbled "ЛЁБ").
+        "Параметр    Значение\nP           250 кПа\nL           42 дБА",
+        "ATmega328P  32 кБ  2 кБ\nC1 = 100 нФ, 5 мА, 3 МГц, 16 ГиБ",
     };
     for (const char* text : texts) {
         const RepairResult r = RepairText(U32(text));
@@ -290,6 +301,26 @@ TEST(Repair, AShortWordIsRepairedByTheChainOfItsFile) {
     const std::string text = "Эту строку прочли не в той кодировке.\nДа\n";
     const std::string garbled = MisreadChain(text, {{"KOI8-R", "CP1251"}});
     EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), text) << garbled;
+}
+
+// Short lines before and after the line that shows the file's chain come back by it, whatever
+// the chain: the lines before it are held until it is known.  (Not a short word that reads
+// better as it is: "янв" of koi8-r read as windows-1251 is "СОЧ", an abbreviation.)
+TEST(Repair, TheShortLinesOfAGarbledFileComeBackByItsChain) {
+    const std::string text =
+        "Ок\nВкл.\n00:01:02,500 --> 00:01:04,000\nСегодня мы поедем в город за покупками.\n"
+        "и %s.\n- Да!\n";
+    const std::vector<std::pair<const char*, const char*>> chains[] = {{{"UTF-8", "CP1251"}},
+                                                                       {{"UTF-8", "CP866"}},
+                                                                       {{"UTF-8", "CP1252"}},
+                                                                       {{"KOI8-R", "CP1251"}},
+                                                                       {{"CP1251", "CP1252"}}};
+    for (const auto& chain : chains) {
+        const std::string garbled = MisreadChain(text, chain);
+        const RepairResult r = RepairText(U32(garbled));
+        EXPECT_EQ(ToUtf8(r.text), text) << chain.front().first << " as " << chain.front().second;
+        EXPECT_EQ(r.undone.size(), 1u) << Undone(r);
+    }
 }
 
 // The chain of a long line is looked for on its start, which may end anywhere in a letter's
