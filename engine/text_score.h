@@ -186,6 +186,26 @@ constexpr SymbolTable MakeSymbolTable(const std::array<char32_t, 256>& unicode) 
     return table;
 }
 
+// What a symbol is of, for where the characters outside ASCII stand: ASCII but its letters
+// (read alike in every page), a Latin letter, or anything else.
+enum class Script : std::uint8_t { Ascii, Latin, Other };
+constexpr std::array<Script, 256> MakeScripts() {
+    std::array<Script, 256> scripts{};
+    for (std::size_t i = 0; i < scripts.size(); ++i) {
+        const auto s = static_cast<Symbol>(i);
+        if (s == ClassSymbol(CharClass::Latin) || s == ClassSymbol(CharClass::LatinCapital) ||
+            s == ClassSymbol(CharClass::LatinLetter))
+            scripts[i] = Script::Latin;
+        else if ((s >= ClassSymbol(CharClass::Space) && s <= ClassSymbol(CharClass::Digit)) ||
+                 s == ClassSymbol(CharClass::Control) || s == ClassSymbol(CharClass::Nul))
+            scripts[i] = Script::Ascii;
+        else
+            scripts[i] = Script::Other;
+    }
+    return scripts;
+}
+inline constexpr std::array<Script, 256> kScripts = MakeScripts();
+
 // Scores a stream of symbols: letter trigrams with word boundaries, the case pattern of each
 // word, a cost for each character that is not a Russian letter, and for a word that runs on
 // from Russian into another alphabet.  Scores are log-probabilities in 1/kScale nat; higher is
@@ -204,12 +224,15 @@ class TextScorer {
                     : ClassSymbol(CharClass::OtherCyrillic);
         if (IsBlank(s) && !IsBlank(previous_))
             vowel_before_blank_ = IsRussianLetter(previous_) && IsVowel(previous_);
-        if (apart_pending_ && !IsLatinScript(s)) apart_ = true;
-        apart_pending_ = !IsAsciiClass(s) && !IsLatinScript(previous_);
-        if (!IsAsciiClass(s)) {
-            if (IsAsciiClass(previous_)) run_after_latin_ = IsLatinScript(previous_);
-        } else if (IsLatinScript(s) && run_after_latin_ && !IsAsciiClass(previous_)) {
-            inside_latin_ = true;
+        if (!apart_) {  // (once a character stood apart, the text is no Western page's)
+            const Script k = kScripts[s], pk = kScripts[previous_];
+            if (apart_pending_ && k != Script::Latin) apart_ = true;
+            apart_pending_ = k == Script::Other && pk != Script::Latin;
+            if (k == Script::Other) {
+                if (pk != Script::Other) run_after_latin_ = pk == Script::Latin;
+            } else if (k == Script::Latin && pk == Script::Other && run_after_latin_) {
+                inside_latin_ = true;
+            }
         }
         // Serbian, Macedonian and Belarusian write Russian's kin words with a few letters of their
         // own, inside a word: after two lower-case letters or more, before another or the word's
@@ -622,14 +645,7 @@ class TextScorer {
     static constexpr bool IsLatin(Symbol s) {
         return s == ClassSymbol(CharClass::Latin) || s == ClassSymbol(CharClass::LatinCapital);
     }
-    static constexpr bool IsLatinScript(Symbol s) {
-        return IsLatin(s) || s == ClassSymbol(CharClass::LatinLetter);
-    }
-    // ASCII's characters: read alike in every page.
-    static constexpr bool IsAsciiClass(Symbol s) {
-        return (s >= ClassSymbol(CharClass::Space) && s <= ClassSymbol(CharClass::LatinCapital)) ||
-               s == ClassSymbol(CharClass::Control) || s == ClassSymbol(CharClass::Nul);
-    }
+
     static constexpr bool IsBlank(Symbol s) {
         return s == ClassSymbol(CharClass::Space) || s == ClassSymbol(CharClass::LineEnd);
     }
