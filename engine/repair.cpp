@@ -43,9 +43,12 @@ constexpr std::int64_t kPlausiblePerBox = -7 * kNat;
 // no "рту").
 constexpr std::int64_t kMinLettersAlone = 3;
 constexpr std::int64_t kMinLettersAmongLetters = 4;
-// A chain that has repaired earlier lines of the text is the text's own: a short line it
-// fits ("РћРє" of "Ок", "дБ" of "Да") needs only this much gain, and to read as Russian this
-// well per non-ASCII character (a short word's ends weigh on few letters).
+// Where most of a text's long lines (this many characters outside ASCII or more) were
+// repaired, the text is garbled throughout and their chains are its own: a short line they fit
+// ("РћРє" of "Ок", "дБ" of "Да") needs only this much gain, and to read as Russian this well per
+// non-ASCII character (a short word's ends weigh on few letters).  In a text garbled in places
+// a short line is judged as any other.
+constexpr std::int64_t kLongLine = 12;
 constexpr std::int64_t kMinGainOwn = 2 * kNat;
 constexpr std::int64_t kPlausibleOwnPerChar = -10 * kNat;
 
@@ -452,6 +455,12 @@ class LineSearch {
     std::optional<LineRepair>& Best() { return best_; }
 
   private:
+    // How well a step's result must read per character: UTF-8 undone leaves a mark no clean
+    // text has (it changes the length: "РЇРЅРІ" is "янв"), and what it gives needs only read as
+    // a short word does.
+    std::int64_t PerChar(std::u32string_view before, std::u32string_view after) const {
+        return before.size() != after.size() ? kPlausibleOwnPerChar : plausible_per_char_;
+    }
     bool ClearGain(std::u32string_view before, std::int64_t before_score, std::u32string_view after,
                    std::int64_t after_score) const {
         const auto changed = static_cast<std::int64_t>(Changed(before, after));
@@ -462,7 +471,7 @@ class LineSearch {
         if (!UndoWith(enc_, line_, last, bytes_, first) || first == line_) return false;
         const Scored scored = ScoreLine(first);
         first_score = scored.score - Cost(last);
-        if (first_score > best_score_ && scored.Plausible(1, plausible_per_char_) &&
+        if (first_score > best_score_ && scored.Plausible(1, PerChar(line_, first)) &&
             ClearGain(line_, original_.score, first, first_score)) {
             best_score_ = first_score;
             best_ = LineRepair{first, {last}};
@@ -480,7 +489,7 @@ class LineSearch {
         const std::int64_t score = scored.score - kSecondStepCost - Cost(last) - Cost(earlier);
         // The step's own gain is of the texts alone; the priors of the chain count against the
         // line as it is.
-        if (score > best_score_ && scored.Plausible(2, plausible_per_char_) &&
+        if (score > best_score_ && scored.Plausible(2, PerChar(first, second_)) &&
             ClearGain(first, first_score + Cost(last), second_, scored.score) &&
             ClearGain(line_, original_.score, second_, score)) {
             best_score_ = score;
@@ -524,13 +533,13 @@ std::int64_t RussianLetters(std::u32string_view text) {
                          [](char32_t c) { return IsRussianLetter(Classify(c)); });
 }
 
-// Repairs one line.  The chains that repaired earlier lines are tried first: a file garbled
-// once is garbled alike on every line, and the full search is for the lines they do not fit.
-std::optional<LineRepair> RepairWithOwnChains(const PageEncoders& enc, std::u32string_view line,
-                                              const Scored& original,
-                                              const std::vector<RepairResult::Undone>& known) {
+// The line undone by the chains that repaired earlier lines; `trusted`: they are the text's own.
+std::optional<LineRepair> RepairWithKnownChains(const PageEncoders& enc, std::u32string_view line,
+                                                const Scored& original,
+                                                const std::vector<RepairResult::Undone>& known,
+                                                bool trusted) {
     LineSearch search(enc, line, original);
-    search.TrustOwnChains();
+    if (trusted) search.TrustOwnChains();
     for (const RepairResult::Undone& u : known) search.Only(u.chain);
     return std::move(search.Best());
 }
@@ -541,11 +550,13 @@ bool MayBeGarbled(std::u32string_view line, Scored& original) {
     return !original.LooksClean();
 }
 
+// Repairs one line.  The chains that repaired earlier lines are tried first: a file garbled
+// once is garbled alike on every line, and the full search is for the lines they do not fit.
 std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_view line,
-                                     const std::vector<RepairResult::Undone>& known) {
+                                     const std::vector<RepairResult::Undone>& known, bool trusted) {
     Scored original;
     if (!MayBeGarbled(line, original)) return std::nullopt;
-    if (auto own = RepairWithOwnChains(enc, line, original, known)) return own;
+    if (auto own = RepairWithKnownChains(enc, line, original, known, trusted)) return own;
     // A long line: the chain is found on its start, then checked on the whole of it.
     if (line.size() > kSearchedPrefix) {
         // Cut at a blank: a cut inside one character's garbled ones ("С‚" of "т") leaves a
@@ -669,10 +680,14 @@ LineRepairer::~LineRepairer() = default;
 
 bool LineRepairer::Repair(std::u32string_view line, std::u32string& out) {
     ++lines_;
-    if (std::any_of(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; }))
-        ++lines_non_ascii_;
-    auto repaired = RepairLine(*encoders_, line, undone_);
+    const auto non_ascii =
+        std::count_if(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; });
+    if (non_ascii != 0) ++lines_non_ascii_;
+    const bool long_line = non_ascii >= kLongLine;
+    long_lines_ += long_line;
+    auto repaired = RepairLine(*encoders_, line, undone_, Trusted());
     if (!repaired) return false;
+    long_repaired_ += long_line;
     Count(repaired->chain);
     out = std::move(repaired->text);
     return true;
@@ -681,11 +696,15 @@ bool LineRepairer::Repair(std::u32string_view line, std::u32string& out) {
 bool LineRepairer::RepairAgain(std::u32string_view line, std::u32string& out) {
     Scored original;
     if (undone_.empty() || !MayBeGarbled(line, original)) return false;
-    auto repaired = RepairWithOwnChains(*encoders_, line, original, undone_);
+    auto repaired = RepairWithKnownChains(*encoders_, line, original, undone_, Trusted());
     if (!repaired) return false;
     Count(repaired->chain);
     out = std::move(repaired->text);
     return true;
+}
+
+bool LineRepairer::Trusted() const {
+    return long_repaired_ * 2 > long_lines_;
 }
 
 void LineRepairer::Count(const std::vector<Misreading>& chain) {

@@ -87,12 +87,16 @@ class LineRepairer {
   private:
     struct Encoders;
     void Count(const std::vector<Misreading>& chain);
+    // Whether most long lines so far were repaired: the text is garbled throughout.
+    bool Trusted() const;
 
     std::unique_ptr<const Encoders> encoders_;
     std::vector<RepairResult::Undone> undone_;
     std::size_t lines_ = 0;
     std::size_t lines_repaired_ = 0;
     std::size_t lines_non_ascii_ = 0;
+    std::size_t long_lines_ = 0;     // with many characters outside ASCII
+    std::size_t long_repaired_ = 0;  // ...and repaired
 };
 
 // Whether a text (read with the right page) is garbled: the chain that repaired most of its

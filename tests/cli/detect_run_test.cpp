@@ -447,18 +447,20 @@ TEST_F(DetectRunTest, RepairReadsAByteThePageLacksAsABrowserDoes) {
 }
 
 // The start of a text is held until a line shows its garbling, so that the short lines before
-// it come back too; past the bound it is written as it is, in order.
+// it come back too; past the bound it is written on, in order.
 TEST_F(DetectRunTest, RepairHoldsTheStartOfATextUntilItsChainIsKnown) {
-    const std::string text = "Ок\nвкл.\nСегодня мы поедем в город за покупками.\nянв\n";
-    const std::string garbled = Misread(text, "UTF-8", "CP1251");
+    const std::string text = "Ок\nВкл.\nСегодня мы поедем в город за покупками.\nДа\n";
+    const std::string garbled = Misread(text, "KOI8-R", "CP1251");
     const RunResult r = RunTool({"--repair", "-f", "utf-8"}, garbled);
     EXPECT_EQ(r.out, text);
-    EXPECT_EQ(r.err, "perekod-cli: standard input: repaired: utf-8 read as windows-1251\n");
+    EXPECT_EQ(r.err, "perekod-cli: standard input: repaired: koi8-r read as windows-1251\n");
     std::string clean;
     while (clean.size() <= RepairSink::kMaxHeld) clean += "Обычная строка, с ней всё хорошо.\n";
+    // (There, among clean lines, the short ones are judged alone, and stay.)
     const RunResult late = RunTool({"--repair", "-f", "utf-8"}, clean + garbled);
-    EXPECT_TRUE(late.out == clean + Misread("Ок\nвкл.\n", "UTF-8", "CP1251") +
-                                "Сегодня мы поедем в город за покупками.\nянв\n")
+    EXPECT_TRUE(late.out == clean + Misread("Ок\nВкл.\n", "KOI8-R", "CP1251") +
+                                "Сегодня мы поедем в город за покупками.\n" +
+                                Misread("Да\n", "KOI8-R", "CP1251"))
         << "the text past the held start was not written in order";
 }
 

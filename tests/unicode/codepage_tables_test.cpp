@@ -114,10 +114,11 @@ TEST(CodePageNames, EachOfOurNamesThatIconvKnowsReadsAsInIconv) {
                 const std::optional<std::string> out =
                     testing::Iconv(std::string_view(&in, 1), glibc_name.c_str(), "UTF-32LE");
                 char32_t want = kNoChar;
-                if (out && out->size() == 4)
-                    want = static_cast<unsigned char>((*out)[0]) |
-                           static_cast<unsigned char>((*out)[1]) << 8 |
-                           static_cast<unsigned char>((*out)[2]) << 16;
+                if (out && out->size() == 4) {
+                    want = 0;
+                    for (std::size_t i = 4; i-- > 0;)
+                        want = (want << 8) | static_cast<unsigned char>((*out)[i]);
+                }
                 EXPECT_EQ(UnicodeTable(page)[b], want) << "byte " << b;
             }
             ++checked;
