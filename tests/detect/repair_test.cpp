@@ -301,6 +301,14 @@ TEST(Repair, AShortWordIsRepairedByTheChainOfItsFile) {
     const std::string text = "Эту строку прочли не в той кодировке.\nДа\n";
     const std::string garbled = MisreadChain(text, {{"KOI8-R", "CP1251"}});
     EXPECT_EQ(ToUtf8(RepairText(U32(garbled)).text), text) << garbled;
+    // In a text garbled in places (most of its long lines clean) a short line is judged alone:
+    // "дБ" is a decibel there.
+    const std::string clean = "Первая строка, как надо.\nВторая строка, тоже как надо.\n";
+    const std::string places =
+        clean + MisreadChain("Эту строку прочли не в той кодировке.\n", {{"KOI8-R", "CP1251"}}) +
+        "Уровень шума:\nдБ\nЦП\n";
+    EXPECT_EQ(ToUtf8(RepairText(U32(places)).text),
+              clean + "Эту строку прочли не в той кодировке.\nУровень шума:\nдБ\nЦП\n");
 }
 
 // Short lines before and after the line that shows the file's chain come back by it, whatever
