@@ -694,12 +694,26 @@ std::size_t Transcoder::Utf8ToUtf8(const byte* p, std::size_t n) {
 std::size_t Transcoder::Generic(const byte* p, std::size_t n) {
     const std::size_t width = encoder_->MaxBytesPerChar();
     const bool utf8 = options_.from == CodePage::Utf8;
+    const bool utf16 = IsUtf16(options_.from);
+    const int high = big_endian_ ? 0 : 1;  // of a UTF-16 unit, the byte with its high bits
     char32_t chars[kBlock];
     std::size_t starts[kBlock];
     std::size_t i = 0;
     while (i < n) {
         std::size_t m = 0;
         bool stopped = false;
+        // UTF-16's units outside the surrogates (all of Russian) in a run; the rest by Decode.
+        if (utf16) {
+            const std::size_t units = std::min(kBlock, (n - i) / 2);
+            const byte* q = p + i;
+            for (; m < units; ++m, q += 2) {
+                const char32_t u = static_cast<char32_t>(q[high]) << 8 | q[1 - high];
+                if (u >= 0xD800 && u <= 0xDFFF) break;
+                chars[m] = u;
+                starts[m] = i + 2 * m;
+            }
+            i += 2 * m;
+        }
         while (m < kBlock && i < n) {
             // UTF-8's one- and two-byte forms (all of Russian) here, the rest by Decode.
             const byte b = p[i];
