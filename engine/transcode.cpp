@@ -676,11 +676,22 @@ std::size_t Transcoder::Utf8ToUtf8(const byte* p, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         const std::size_t m = std::min(n - done, kPiece);
+        const byte* q = p + done;
         std::size_t i = 0;
         while (i < m) {
-            i += AsciiPrefixLength(p + done + i, m - i);
-            if (i == m) break;
-            const Sequence seq = DecodeUtf8(p + done + i, m - i);
+            const byte b = q[i];
+            if (b < 0x80) {
+                // A space between words alone; a run of ASCII (a line of code) all at once.
+                ++i;
+                if (i < m && q[i] < 0x80) i += AsciiPrefixLength(q + i, m - i);
+                continue;
+            }
+            // The two-byte forms (all of Russian) here, the rest by DecodeUtf8.
+            if (b >= 0xC2 && b <= 0xDF && i + 1 < m && (q[i + 1] & 0xC0) == 0x80) {
+                i += 2;
+                continue;
+            }
+            const Sequence seq = DecodeUtf8(q + i, m - i);
             if (seq.status != SequenceStatus::Ok) break;
             i += seq.length;
         }
