@@ -612,6 +612,19 @@ std::size_t Transcoder::SingleToUtf16(const byte* p, std::size_t n) {
     return done;
 }
 
+// A character the target lacks, met inside a fast loop whose output cursor is `o`: where the
+// run goes on past it and its place no longer needs finding (the first is recorded), it is
+// written as Unmappable() writes it, and the loop goes on with room for the rest of its piece
+// (`left` bytes); else false, and the loop stops before it.
+bool Transcoder::PassOver(char32_t c, const byte* at, std::size_t left, byte*& o) {
+    if (options_.unmappable == OnUnmappable::Stop || Tracking()) return false;
+    out_.set_cursor(o);
+    Unmappable(c, at);
+    out_.Ensure(left + 32);
+    o = out_.cursor();
+    return true;
+}
+
 std::size_t Transcoder::Utf8ToSingle(const byte* p, std::size_t n) {
     const ReverseTable& reverse = ReverseTableOf(options_.to);
     std::size_t done = 0;
@@ -623,10 +636,15 @@ std::size_t Transcoder::Utf8ToSingle(const byte* p, std::size_t n) {
         const std::size_t rest = n - done;  // a character may end past the piece
         std::size_t i = 0;
         bool stopped = false;
+        // Where the vector loop is tried again: a text dense with characters it leaves (every
+        // few a Chinese one) is gone through here until the next block of 64.
+        std::size_t vector_from = 0;
         while (i < m) {
-            if (vector_ && i + 32 <= m) {
-                i += Utf8ToSingleVector(utf8_lookup_, s + i, m - i, o);
+            if (vector_ && i >= vector_from && i + 32 <= m) {
+                const std::size_t took = Utf8ToSingleVector(utf8_lookup_, s + i, m - i, o);
+                i += took;
                 if (i >= m) break;
+                if (took < 32) vector_from = i + 64;
             }
             // One character that the vector loop leaves (or one of the last 32 bytes).
             const byte b = s[i];
@@ -644,22 +662,26 @@ std::size_t Transcoder::Utf8ToSingle(const byte* p, std::size_t n) {
                 continue;
             }
             if (b >= 0xC2 && b <= 0xDF && i + 1 < rest && (s[i + 1] & 0xC0) == 0x80) {
-                const std::int16_t t = byte_of_[((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu)];
-                if (t < 0) {
+                const char32_t c = ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+                const std::int16_t t = byte_of_[c];
+                if (t >= 0) {
+                    *o++ = static_cast<byte>(t);
+                } else if (!PassOver(c, s + i, m - i, o)) {
                     stopped = true;
                     break;
                 }
-                *o++ = static_cast<byte>(t);
                 i += 2;
                 continue;
             }
             const Sequence seq = DecodeUtf8(s + i, rest - i);
             const int t = seq.status == SequenceStatus::Ok ? reverse.ByteOf(seq.code_point) : -1;
-            if (t < 0) {
+            if (t >= 0) {
+                *o++ = static_cast<byte>(t);
+            } else if (seq.status != SequenceStatus::Ok ||
+                       !PassOver(seq.code_point, s + i, m - i, o)) {
                 stopped = true;
                 break;
             }
-            *o++ = static_cast<byte>(t);
             i += seq.length;
         }
         out_.set_cursor(o);

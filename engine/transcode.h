@@ -131,6 +131,7 @@ class Transcoder final : public ByteSink {
     std::size_t SingleToUtf8(const byte* p, std::size_t n);
     std::size_t SingleToUtf16(const byte* p, std::size_t n);
     std::size_t Utf8ToSingle(const byte* p, std::size_t n);
+    bool PassOver(char32_t c, const byte* at, std::size_t left, byte*& o);
     std::size_t Utf8ToUtf8(const byte* p, std::size_t n);
     std::size_t Generic(const byte* p, std::size_t n);
     // One character (or one invalid sequence) at `p`; 0 where it is cut short and more
