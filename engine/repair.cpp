@@ -579,13 +579,14 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
     if (search.Best() && search.Best()->text.size() == line.size()) {
         const std::u32string& text = search.Best()->text;
         const std::int64_t letters = RussianLetters(text);
-        // What changed: Russian letters of the line, and anything else.
-        bool letter_changed = false, other_changed = false;
+        // What changed: Russian letters of the line, and anything but a letter into a letter.
+        bool has_letters = false, letter_changed = false, other_changed = false;
         for (std::size_t i = 0; i < line.size(); ++i) {
+            const bool was_letter = IsRussianLetter(Classify(line[i]));
+            has_letters = has_letters || was_letter;
             if (line[i] == text[i]) continue;
-            (IsRussianLetter(Classify(line[i])) && IsRussianLetter(Classify(text[i]))
-                 ? letter_changed
-                 : other_changed) = true;
+            letter_changed = letter_changed || was_letter;
+            other_changed = other_changed || !was_letter || !IsRussianLetter(Classify(text[i]));
         }
         // (Among ASCII words and numbers a short word is as likely one garbled: "Hex ХКХ None"
         // is "Hex или None".)
@@ -597,7 +598,7 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
             return std::nullopt;
         // A repair that leaves the line's Russian letters as they were mends no Russian text:
         // Belarusian's "ў" is no mac-cyrillic "Ґ" misread.
-        if (!ChangesLetters(line, text)) return std::nullopt;
+        if (has_letters && !letter_changed) return std::nullopt;
         // ...nor are a character or two that come back as no letter at all: "AБc" is no "A│c".
         const auto non_ascii =
             std::count_if(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; });

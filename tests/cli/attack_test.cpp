@@ -154,6 +154,25 @@ struct Row {
     std::function<void(Scene&)> check = [](Scene&) {};
 };
 
+// A row that runs the tool as the second user, with -o naming a file in the second user's
+// own directory: the second user's (`theirs`) or root's, of `mode`.  The kernel would refuse
+// `>` there: so must -o.
+std::string RefusedToTheSecondUser(Scene& s, bool theirs, mode_t mode) {
+    if (std::string why = NoSecondUser(); !why.empty()) return why;
+    const std::string dir = s.dir / "theirs";
+    ::mkdir(dir.c_str(), 0755);
+    if (::chown(dir.c_str(), kOtherUser, kOtherGroup) != 0) return "cannot chown";
+    s.victim = dir + "/kept.txt";
+    WriteFileBytes(s.victim, "kept\n");
+    if (theirs && ::chown(s.victim.c_str(), kOtherUser, kOtherGroup) != 0) return "cannot chown";
+    ::chmod(s.victim.c_str(), mode);
+    s.command = AsOtherUser(s.Tool("-o " + s.victim + " " + s.input));
+    s.status = 1;
+    s.err = "perekod-cli: " + s.victim + ": File access denied\n";
+    s.watch = {dir};
+    return "";
+}
+
 const Row kRows[] = {
     {"another user's symbolic link in a sticky, world-writable directory points -o at the "
      "user's private file (fs.protected_symlinks=1)",
@@ -335,37 +354,10 @@ const Row kRows[] = {
      }},
     {"-o names the user's own file that is read-only (0444), in the user's own directory",
      "refused as iconv -o and > refuse it: File access denied, the file untouched",
-     [](Scene& s) -> std::string {
-         if (std::string why = NoSecondUser(); !why.empty()) return why;
-         const std::string own = s.dir / "own";
-         ::mkdir(own.c_str(), 0755);
-         if (::chown(own.c_str(), kOtherUser, kOtherGroup) != 0) return "cannot chown";
-         s.victim = own + "/kept.txt";
-         WriteFileBytes(s.victim, "read-only\n");
-         if (::chown(s.victim.c_str(), kOtherUser, kOtherGroup) != 0) return "cannot chown";
-         ::chmod(s.victim.c_str(), 0444);
-         s.command = AsOtherUser(s.Tool("-o " + s.victim + " " + s.input));
-         s.status = 1;
-         s.err = "perekod-cli: " + s.victim + ": File access denied\n";
-         s.watch = {own};
-         return "";
-     }},
+     [](Scene& s) { return RefusedToTheSecondUser(s, /*theirs=*/true, 0444); }},
     {"-o names another user's file (0644) in a directory the user may write",
      "refused: not taken over with the user as its owner",
-     [](Scene& s) -> std::string {
-         if (std::string why = NoSecondUser(); !why.empty()) return why;
-         const std::string shared = s.dir / "shared";
-         ::mkdir(shared.c_str(), 0755);
-         if (::chown(shared.c_str(), kOtherUser, kOtherGroup) != 0) return "cannot chown";
-         s.victim = shared + "/roots.txt";
-         WriteFileBytes(s.victim, "root's\n");
-         ::chmod(s.victim.c_str(), 0644);
-         s.command = AsOtherUser(s.Tool("-o " + s.victim + " " + s.input));
-         s.status = 1;
-         s.err = "perekod-cli: " + s.victim + ": File access denied\n";
-         s.watch = {shared};
-         return "";
-     }},
+     [](Scene& s) { return RefusedToTheSecondUser(s, /*theirs=*/false, 0644); }},
     {"standard error is a pipe that its reader closed (2>&1 | head -1) while -o is written",
      "SIGPIPE ends the run: the target untouched, no file left beside it",
      [](Scene& s) -> std::string {
