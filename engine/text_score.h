@@ -803,7 +803,7 @@ class TextScorer {
     Symbol before_previous_ = ClassSymbol(CharClass::Space);
     int lower_run_ = 0;                // lower-case letters in a row, the last symbol's included
     bool vowel_before_blank_ = false;  // the blanks before the symbol follow a vowel
-    bool apart_ = false;               // see AnyApart()
+    bool apart_ = false;               // a character outside ASCII stood apart from Latin ones
     bool apart_pending_ = false;       // the last symbol is outside ASCII, after no Latin letter
     bool run_after_latin_ = false;     // the last run outside ASCII started after a Latin letter
     bool inside_latin_ = false;        // a run outside ASCII stood between Latin letters
