@@ -277,9 +277,12 @@ class Recoder {
                        : in.consumed && !in.at_end ? DetectedOn::Head
                                                    : DetectedOn::Whole;
         const Detection detection = Detect(in);
-        if (!Decided(detection)) throw Undetected{detection.reason};
+        // An empty input reads as nothing in every page: nothing to tell it by, and nothing to
+        // convert (as ASCII is).
+        const bool empty = detection.kind == DetectKind::Unknown && detection.reason == "empty";
+        if (!Decided(detection) && !empty) throw Undetected{detection.reason};
         if (!options_.quiet && options_.action != Action::Repair)
-            Complain(console_.err, name, DetectedMessage(detection, in));
+            Complain(console_.err, name, empty ? "empty" : DetectedMessage(detection, in));
         ReadFrom(PageOf(detection));
         if (!in.consumed) return Convert(source, fd);  // read by pread(2): still at its start
         ReplaySource replay(in.bytes, source, in.at_end);

@@ -295,12 +295,27 @@ TEST_F(DetectRunTest, AnUndetectedInputFailsTheRunAndLeavesTheTargetAlone) {
     const RunResult to_stdout = RunTool({"-f", "auto", "-t", "utf-8", "-q", binary, good});
     EXPECT_EQ(to_stdout.out, kParagraph);
     EXPECT_EQ(to_stdout.status, kExitFailure);
-    // Empty standard input: nothing to tell the page by.
-    const RunResult empty = RunTool({"-f", "auto", "-t", "utf-8"}, "");
-    EXPECT_EQ(empty.err,
-              "perekod-cli: standard input: the code page cannot be detected (empty); name it "
-              "with -f\n");
-    EXPECT_EQ(empty.status, kExitFailure);
+}
+
+// An empty input reads as nothing in every page: it is converted (to nothing) and repaired (left
+// as it is), as with any -f, and joins the others; only --detect has nothing to tell.
+TEST_F(DetectRunTest, AnEmptyInputIsConvertedToNothing) {
+    const std::string empty = File("empty.txt", "");
+    const std::string good = File("good.txt", In(kParagraph, "KOI8-R"));
+    const std::string target = File("target.txt", "old content\n");
+    const RunResult from_stdin = RunTool({"-f", "auto", "-t", "utf-8"}, "");
+    EXPECT_EQ(from_stdin.err, "perekod-cli: standard input: empty\n");
+    EXPECT_EQ(from_stdin.out, "");
+    EXPECT_EQ(from_stdin.status, kExitSuccess);
+    const RunResult joined = RunTool({"-f", "auto", "-t", "utf-16le", "-q", empty, good, empty});
+    EXPECT_EQ(joined.out, In(kParagraph, "UTF-16LE"));
+    EXPECT_EQ(joined.status, kExitSuccess);
+    const RunResult replaced = RunTool({"-f", "auto", "-t", "cp866", empty, "-o", target});
+    EXPECT_EQ(replaced.status, kExitSuccess);
+    EXPECT_EQ(ReadFileBytes(target), "");
+    const RunResult repaired = RunTool({"--repair", empty});
+    EXPECT_EQ(repaired.err, "perekod-cli: " + empty + ": nothing to repair\n");
+    EXPECT_EQ(repaired.status, kExitSuccess);
 }
 
 TEST_F(DetectRunTest, RepairUndoesEachKindOfGarbling) {
