@@ -55,8 +55,22 @@ void BackgroundWriter::Write(const byte* data, std::size_t n) {
 }
 
 void BackgroundWriter::HandOver() {
-    first_ = false;
+    const bool first = std::exchange(first_, false);
     const std::size_t size = std::exchange(held_, 0);  // nothing is written twice
+    if (first && !synchronous_) {
+        // The caller writes the first block itself: it would wait for it anyway, and an output
+        // that fits in one block (most files) then needs no thread at all.
+        try {
+            out_.Write(BlockData(next_fill_), size);
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            failure_ = std::current_exception();
+            throw;
+        }
+        const std::lock_guard lock(mutex_);
+        written_ = true;
+        return;
+    }
     std::unique_lock lock(mutex_);
     if (!synchronous_ && !thread_.joinable()) Start();
     if (synchronous_) {

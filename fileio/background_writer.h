@@ -30,11 +30,11 @@ class BackgroundWriter final : public ByteSink {
     BackgroundWriter(const BackgroundWriter&) = delete;
     BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
-    // Copies the bytes into the block being filled; a full block goes to the thread, and so
-    // do the bytes of the first Write, at once (the output starts as early as without the
-    // thread).  Waits while every block is in use, and while the first write is under way,
-    // so that an output that fails at once stops the run at the next Write.  Throws what a
-    // write threw, and from then on.
+    // Copies the bytes into the block being filled; a full block goes to the thread.  The
+    // bytes of the first Write are written at once, by the caller: the output starts as early
+    // as without the thread, an output that fails at once stops the run there, and an output
+    // that fits in one block starts no thread.  Waits while every block is in use.  Throws
+    // what a write threw, and from then on.
     void Write(const byte* data, std::size_t n) override;
 
     // Hands over what is held and waits until everything is written; throws what a write

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fileio/io_error.h"
@@ -12,7 +13,7 @@
 namespace perekod {
 namespace {
 
-// Records every write it gets (on the writer's thread); the write numbered `fail_at` (from
+// Records every write it gets and the thread it came on; the write numbered `fail_at` (from
 // 1), or the one that would reach `fail_at_size` bytes, throws EIO.
 class RecordingSink final : public ByteSink {
   public:
@@ -21,10 +22,12 @@ class RecordingSink final : public ByteSink {
     void Write(const byte* data, std::size_t n) override {
         if (++writes == fail_at_ || text.size() + n >= fail_at_size_) throw IoError::FromErrno(EIO);
         sizes.push_back(n);
+        threads.push_back(std::this_thread::get_id());
         text.append(reinterpret_cast<const char*>(data), n);
     }
     std::size_t writes = 0;
     std::vector<std::size_t> sizes;
+    std::vector<std::thread::id> threads;
     std::string text;
 
   private:
@@ -68,6 +71,26 @@ TEST(BackgroundWriter, WritesEveryByteInOrderTheFirstWriteAtOnceThenWholeBlocks)
     }
 }
 
+// Most outputs fit in one block: the caller writes them, and no thread is started.  A larger
+// one goes on on the writer's thread after its first write.
+TEST(BackgroundWriter, TheFirstWriteIsTheCallersAndTheRestTheThreads) {
+    constexpr std::size_t kBlock = 8;
+    RecordingSink sink;
+    BackgroundWriter writer(sink, kBlock);
+    const std::string small = Piece(0, 5);
+    writer.Write(AsBytes(small).data(), small.size());
+    writer.Finish();
+    ASSERT_EQ(sink.threads.size(), 1u);
+    EXPECT_EQ(sink.threads[0], std::this_thread::get_id());
+    const std::string large = Piece(1, 4 * kBlock);
+    writer.Write(AsBytes(large).data(), large.size());
+    writer.Finish();
+    EXPECT_EQ(sink.text, small + large);
+    ASSERT_GE(sink.threads.size(), 2u);
+    for (std::size_t i = 1; i < sink.threads.size(); ++i)
+        EXPECT_NE(sink.threads[i], std::this_thread::get_id()) << i;
+}
+
 TEST(BackgroundWriter, AFailedWriteIsThrownToTheCallerAndNothingAfterItIsWritten) {
     constexpr std::size_t kBlock = 16;
     constexpr std::size_t kPieces = 40;
@@ -108,11 +131,11 @@ TEST(BackgroundWriter, AFailedWriteIsThrownToTheCallerAndNothingAfterItIsWritten
         std::string before;
         for (std::size_t i = 0; i < written; ++i) before += Piece(i, kBlock);
         EXPECT_EQ(sink.text, before);
-        // No more blocks got past the failure unreported than the writer has; none while the
-        // first write was under way, so a first write that fails stops the next Write.
+        // No more blocks got past the failure unreported than the writer has; a first write
+        // that fails (the caller's own) fails its Write.
         EXPECT_LE(accepted, written + BackgroundWriter::kBlocks);
         if (c.write == 1) {
-            EXPECT_EQ(accepted, 1u);
+            EXPECT_EQ(accepted, 0u);
         }
     }
 }
