@@ -60,6 +60,7 @@ constexpr std::size_t kFirstBlock = 128;
 constexpr std::size_t kMaxBlock = 16384;
 constexpr std::int64_t kThreeByteCost = -8 * kNat;
 constexpr std::int64_t kTwoByteForeignCost = -4 * kNat;
+constexpr std::int64_t kRareLatinCost = -8 * kNat;
 constexpr std::int64_t kBrokenUtf8Cost = -16 * kNat;
 
 enum class Decoder : std::uint8_t { SingleByte, Utf8, Utf16le, Utf16be };
@@ -127,6 +128,14 @@ struct BlockPlace {
     bool cut_end = false;    // the last block of a sample that is not the input's end
 };
 
+// Latin Extended-B and the phonetic alphabet but the letters of living languages' alphabets:
+// Romanian's ș ț, Vietnamese's ơ ư, Pinyin's tone marks, Azerbaijani's ə.
+constexpr bool IsRareLatin(char32_t c) {
+    if (c < 0x180 || c > 0x2AF) return false;
+    return !((c >= 0x218 && c <= 0x21B) || c == 0x1A0 || c == 0x1A1 || c == 0x1AF || c == 0x1B0 ||
+             (c >= 0x1CD && c <= 0x1DC) || c == 0x18F || c == 0x259);
+}
+
 // Blocks end before an ASCII byte or at the end of a sample, so no UTF-8 sequence is split
 // between two blocks of one sample.
 void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace place) {
@@ -179,6 +188,10 @@ void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace pl
         if (len == 2 &&
             (sym == ClassSymbol(CharClass::LatinLetter) || sym == ClassSymbol(CharClass::Other)))
             c.scorer.Add(kTwoByteForeignCost);
+        // Least of all the Latin letters past Western and Central Europe's, and phonetics':
+        // that class holds hundreds where a page has a few, and two capitals of iso-8859-5
+        // make one of them ("ЦП" is C6 BF, "ƿ").
+        if (len == 2 && IsRareLatin(cp)) c.scorer.Add(kRareLatinCost);
         i += len;
     }
 }

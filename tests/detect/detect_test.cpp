@@ -577,6 +577,20 @@ TEST(Detect, BrokenUtf8) {
               CodePage::Utf8);
 }
 
+// Two capitals of iso-8859-5 may be valid UTF-8: "ЦП" is C6 BF, "ƿ", a letter of Latin
+// Extended-B that text all but never has.  The Latin letters that living languages write with
+// are UTF-8's still, and so is phonetics beside Russian.
+TEST(Detect, PageTextThatIsValidUtf8OfRareLetters) {
+    const TextIn cases[] = {
+        {"ЦП", "ISO-8859-5", CodePage::Iso8859_5},
+        {"ТОЧН", "ISO-8859-5", CodePage::Iso8859_5},
+        {"Ș", "UTF-8", CodePage::Utf8},
+        {"ơ", "UTF-8", CodePage::Utf8},
+        {"Москва [mɐˈskva]", "UTF-8", CodePage::Utf8},
+    };
+    ExpectEachDecodesRight(cases);
+}
+
 // Valid UTF-8 that is little or no Russian is UTF-8 still: no page whose reading has no Russian
 // letter ("H–µllo" in mac-cyrillic, "┬░" in cp866) nor one that meets a byte it leaves undefined
 // ("★" is windows-1251 "в", 98, "…") wins over it, and characters far from Russian are text.
