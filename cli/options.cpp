@@ -42,6 +42,8 @@ enum class Id {
     Detect,
     Repair,
     Quiet,
+    Verbose,
+    Usage,
     Drop
 };
 enum class Argument { None, Required, Optional };
@@ -54,8 +56,9 @@ struct KnownOption {
     std::string_view value_kind;
 };
 
-// iconv's spellings stand beside our own: --from-code, --to-code, -c, -s (--silent).
-constexpr std::array<KnownOption, 19> kOptions = {{
+// iconv's spellings stand beside our own: --from-code, --to-code, -c, -s (--silent), -V,
+// --verbose, --usage.
+constexpr std::array<KnownOption, 21> kOptions = {{
     {Id::From, 'f', "from", Argument::Required, "a code page name"},
     {Id::From, 0, "from-code", Argument::Required, "a code page name"},
     {Id::To, 't', "to", Argument::Required, "a code page name"},
@@ -63,7 +66,8 @@ constexpr std::array<KnownOption, 19> kOptions = {{
     {Id::Output, 'o', "output", Argument::Required, "a file name"},
     {Id::List, 'l', "list", Argument::None, ""},
     {Id::Help, 'h', "help", Argument::None, ""},
-    {Id::Version, 0, "version", Argument::None, ""},
+    {Id::Version, 'V', "version", Argument::None, ""},
+    {Id::Usage, 0, "usage", Argument::None, ""},
     {Id::Approx, 0, "approx", Argument::None, ""},
     {Id::Replace, 0, "replace", Argument::Optional, "a text"},
     {Id::Bom, 0, "bom", Argument::None, ""},
@@ -74,6 +78,7 @@ constexpr std::array<KnownOption, 19> kOptions = {{
     {Id::Repair, 0, "repair", Argument::None, ""},
     {Id::Quiet, 'q', "quiet", Argument::None, ""},
     {Id::Quiet, 's', "silent", Argument::None, ""},
+    {Id::Verbose, 0, "verbose", Argument::None, ""},
     {Id::Drop, 'c', "drop", Argument::None, ""},
 }};
 
@@ -115,7 +120,7 @@ std::optional<std::string> TakeSuffixes(std::string& name, bool& translit, bool&
 struct Parser {
     std::optional<std::string> from, to, output, line_ends;
     Options options;
-    bool help = false, version = false, list = false, desktop = false;
+    bool help = false, usage = false, version = false, list = false, desktop = false;
     bool detect = false, repair = false;
     bool drop = false;  // -c or -t NAME//IGNORE: what has no place is dropped
 
@@ -167,6 +172,12 @@ struct Parser {
                 break;
             case Id::Version:
                 version = true;
+                break;
+            case Id::Usage:
+                usage = true;
+                break;
+            case Id::Verbose:
+                options.verbose = true;
                 break;
             case Id::Approx:
                 options.approx = true;
@@ -448,13 +459,17 @@ ParseResult ParseArguments(const std::vector<std::string>& args, std::string_vie
         if (error) return UsageError{*error};
     }
     Options& o = p.options;
-    if (p.help || p.version || p.list) {
-        o.action = p.help ? Action::Help : p.version ? Action::Version : Action::List;
+    if (p.help || p.usage || p.version || p.list) {
+        o.action = p.help      ? Action::Help
+                   : p.usage   ? Action::Usage
+                   : p.version ? Action::Version
+                               : Action::List;
         return o;
     }
     if (const std::optional<std::string> error = Validate(p, locale_codeset))
         return UsageError{*error};
     if (p.output.has_value() && *p.output != kStandardInput) o.output = std::move(p.output);
+    o.inputs_named = !o.inputs.empty();
     if (o.inputs.empty()) o.inputs.emplace_back(kStandardInput);
     return o;
 }
@@ -527,13 +542,17 @@ std::string NamesList() {
     return list;
 }
 
-std::string HelpText() {
+std::string UsageText() {
     return "Usage: perekod-cli [-f FROM] [-t TO] [OPTION...] [INPUT ...]\n"
            "       perekod-cli --detect [INPUT ...]\n"
            "       perekod-cli --repair [-f FROM] [-t TO] [OPTION...] [INPUT ...]\n"
            "       perekod-cli -l | --list\n"
-           "       perekod-cli -h | --help\n"
-           "       perekod-cli --version\n"
+           "       perekod-cli -h | --help | --usage\n"
+           "       perekod-cli -V | --version\n";
+}
+
+std::string HelpText() {
+    return UsageText() +
            "\n"
            "Converts text from one code page to another: every character to its place in the\n"
            "target, line ends as they are.\n"
@@ -574,10 +593,12 @@ std::string HelpText() {
            "  -q, --quiet            say nothing of what was detected, repaired, approximated,\n"
            "                         replaced or dropped\n"
            "  -s, --silent           -q, as iconv spells it\n"
+           "      --verbose          print the name of each input named, as it is read\n"
            "  -l, --list             print the code pages and their aliases, one a line, and\n"
            "                         the schemes with the standards they follow\n"
            "  -h, --help             print this help\n"
-           "      --version          print the version\n"
+           "      --usage            print the usage lines above\n"
+           "  -V, --version          print the version\n"
            "\n"
            "By default the run stops at the first character the target lacks, and at input\n"
            "that is not valid in its code page, and says where.  With no INPUT, or where INPUT\n"

@@ -25,6 +25,7 @@ enum class Action {
     Repair,  // --repair: undo the wrong decodings of garbled text
     List,
     Help,
+    Usage,  // --usage: the synopsis of --help alone
     Version
 };
 
@@ -55,6 +56,8 @@ struct Options {
     std::optional<std::string> replace;  // --replace[=TEXT]: TEXT, "?" by default
     bool bom = false;
     bool quiet = false;                 // -q: no word on what was detected or repaired
+    bool verbose = false;               // --verbose: each named input's name as it is read
+    bool inputs_named = false;          // inputs were given (else standard input alone)
     std::optional<std::string> output;  // none: standard output
     std::vector<std::string> inputs;    // never empty for Recode, Detect, Repair
 
@@ -86,7 +89,8 @@ std::string PageList();
 // What -l prints: a code page's names, or a scheme's name, a tab and its standard, one a line.
 std::string NamesList();
 
-// The text of --help.
+// The text of --help, and its synopsis alone (--usage).
 std::string HelpText();
+std::string UsageText();
 
 }  // namespace perekod::cli

@@ -327,6 +327,8 @@ class Recoder {
         detected_on_ = DetectedOn::Whole;
         repair_reader_.reset();
         repair_.reset();
+        // (As iconv --verbose does: before the input, on standard error.)
+        if (options_.verbose && options_.inputs_named) Say(console_.err, InputName(input) + ":\n");
         try {
             if (input == kStandardInput) {
                 ConvertInput(console_.in, nullptr, InputName(input));
@@ -489,6 +491,8 @@ int RunCli(const std::vector<std::string>& args, Console& console) {
     switch (options.action) {
         case Action::Help:
             return Print(console, HelpText());
+        case Action::Usage:
+            return Print(console, UsageText());
         case Action::Version:
             return Print(console, std::string(kProgram) + " " PEREKOD_VERSION "\n");
         case Action::List:

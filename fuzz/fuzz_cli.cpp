@@ -48,6 +48,7 @@ std::vector<std::string> Canonical(const Options& o) {
         "--from=" + std::string(o.from_auto ? "auto" : perekod::CanonicalName(o.from)), "-t",
         TargetName(o)};
     if (o.quiet) args.push_back("--quiet");
+    if (o.verbose) args.push_back("--verbose");
     if (o.letters_only) args.push_back("--letters-only");
     args.push_back("--line-ends=" + std::string(LineEndModeName(o.line_ends)));
     if (o.approx) args.push_back("--approx");
@@ -57,8 +58,10 @@ std::vector<std::string> Canonical(const Options& o) {
         args.push_back("-o");
         args.push_back(*o.output);
     }
-    args.push_back("--");
-    for (const std::string& input : o.inputs) args.push_back(input);
+    if (o.inputs_named) {  // else standard input alone, unnamed
+        args.push_back("--");
+        for (const std::string& input : o.inputs) args.push_back(input);
+    }
     return args;
 }
 

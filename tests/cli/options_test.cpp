@@ -249,6 +249,8 @@ TEST(ParseArguments, HelpVersionAndListNeedNoConversion) {
         {{"--help"}, Action::Help},
         {{"--version"}, Action::Version},
         {{"--vers"}, Action::Version},
+        {{"-V"}, Action::Version},  // as in iconv
+        {{"--usage"}, Action::Usage},
         {{"-l"}, Action::List},
         {{"--list"}, Action::List},
         {{"-f", "win", "--list"}, Action::List},

@@ -94,6 +94,24 @@ TEST(RunCli, OwnTextsGoToStandardOutput) {
     EXPECT_EQ(help.out, HelpText());
     EXPECT_NE(help.out.find("Usage: perekod-cli [-f FROM] [-t TO] [OPTION...] [INPUT ...]"),
               std::string::npos);
+    // --usage: the lines up to the first blank one.
+    const RunResult usage = RunTool({"--usage"});
+    EXPECT_EQ(usage.out, help.out.substr(0, help.out.find("\n\n") + 1));
+}
+
+// As iconv --verbose does: each input's name on standard error before it is read, none for
+// standard input read for want of a name.
+TEST(RunCli, VerboseNamesEachInputAsItIsRead) {
+    ScratchDir dir;
+    WriteFileBytes(dir / "a", "a");
+    const RunResult named = RunTool(
+        {"--verbose", "-f", "win", "-t", "dos", dir / "a", "-", dir / "missing", dir / "a"}, "s");
+    EXPECT_EQ(named.out, "asa");
+    EXPECT_EQ(named.err, dir / "a" + ":\nstandard input:\n" + dir / "missing" + ":\nperekod-cli: " +
+                             dir / "missing" + ": File not found\n" + dir / "a" + ":\n");
+    const RunResult unnamed = RunTool({"--verbose", "-f", "win", "-t", "dos"}, "s");
+    EXPECT_EQ(unnamed.out, "s");
+    EXPECT_EQ(unnamed.err, "");
 }
 
 TEST(RunCli, AUsageErrorGoesToStandardErrorWithStatusTwo) {
