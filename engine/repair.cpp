@@ -387,7 +387,9 @@ char32_t RussianKin(char32_t c) {
 // such letters too, in "Рњ" for "М").
 Scored ScoreAsItIs(std::u32string_view line) {
     Scored own = ScoreLine(line);
-    if (own.LooksClean() ||
+    // (Reading a letter as its kin joins words at most, and a word in mixed case stays so in
+    // a longer one: most garbled lines need not be scored twice.)
+    if (own.LooksClean() || own.mixed_case ||
         std::none_of(line.begin(), line.end(), [](char32_t c) { return RussianKin(c) != c; }))
         return own;
     std::u32string kin(line);
