@@ -669,6 +669,12 @@ class TextScorer {
              IsBlank(before_previous_)))
             score_ += kDetachedCost;
     }
+    // Whether a word of this hash may be in the dictionary: most words outside it are turned
+    // away by one load, before the search.
+    static bool InDictionaryFilter(std::uint32_t hash) {
+        const std::uint32_t top = hash >> (32 - detect_model::kFilterBits);
+        return (detect_model::kDictionaryFilter[top / 64] >> (top % 64) & 1u) != 0;
+    }
     static constexpr std::size_t Index(int a, int b, int c) {
         return static_cast<std::size_t>((a * detect_model::kSymbols + b) * detect_model::kSymbols +
                                         c);
@@ -679,12 +685,14 @@ class TextScorer {
                            detect_model::KnownForm(hash_);
         if (length_ <= detect_model::kKnownMaxLength)
             word_ += known ? detect_model::kKnownForm : detect_model::kUnknownForm;
-        const auto& hashes = detect_model::kDictionaryHash;
-        const auto* it = std::lower_bound(hashes.begin(), hashes.end(), hash_);
-        if (!fragment_ && it != hashes.end() && *it == hash_)
-            word_ = std::max<std::int64_t>(
-                word_,
-                detect_model::kDictionaryLogP[static_cast<std::size_t>(it - hashes.begin())]);
+        if (!fragment_ && InDictionaryFilter(hash_)) {
+            const auto& hashes = detect_model::kDictionaryHash;
+            const auto* it = std::lower_bound(hashes.begin(), hashes.end(), hash_);
+            if (it != hashes.end() && *it == hash_)
+                word_ = std::max<std::int64_t>(
+                    word_,
+                    detect_model::kDictionaryLogP[static_cast<std::size_t>(it - hashes.begin())]);
+        }
         // A field to fill in ("ДД", "ГГГГ"), or fields run together ("ГГГГММДД", "ччмм"): each
         // of its letters written twice or more.
         if (field_ && c1_ == c2_ &&

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "engine/detect_model.h"
+
 namespace {
 
 std::string Slurp(const std::string& path) {
@@ -42,6 +44,15 @@ TEST(DetectModel, CommittedTablesMatchTheGenerator) {
     ASSERT_FALSE(generated.empty());
     EXPECT_TRUE(generated == committed)
         << "engine/detect_model.* differ from tools/gen-detect-model's output; run the script";
+}
+
+// The filter in front of the dictionary's search turns no word of it away.
+TEST(DetectModel, TheDictionaryFilterHoldsEveryWord) {
+    using namespace perekod::detect_model;
+    for (const std::uint32_t hash : kDictionaryHash) {
+        const std::uint32_t top = hash >> (32 - kFilterBits);
+        EXPECT_NE(kDictionaryFilter[top / 64] >> (top % 64) & 1u, 0u) << hash;
+    }
 }
 
 }  // namespace
