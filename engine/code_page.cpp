@@ -28,9 +28,11 @@ constexpr std::string_view kRk1048[] = {"rk1048", "strk1048-2002", "kz-1048", "c
 constexpr std::string_view kCp10007[] = {"cp10007", "ms-mac-cyrillic", "msmaccyrillic"};
 // glibc's names (its built-in ones too) and the IANA aliases iconv users write.
 constexpr std::string_view kAscii[] = {
-    "ascii", "us-ascii",       "ansi_x3.4-1968", "iso646-us", "csascii", "646",
-    "us",    "ansi_x3.4-1986", "iso-ir-6",       "cp367",     "ibm367",  "iso_646.irv:1991"};
-constexpr std::string_view kUtf8[] = {"utf-8", "utf8"};
+    "ascii",  "us-ascii",  "ansi_x3.4-1968", "iso646-us",       "csascii",
+    "646",    "us",        "ansi_x3.4-1986", "iso-ir-6",        "cp367",
+    "ibm367", "ansi_x3.4", "osf00010020",    "iso_646.irv:1991"};
+constexpr std::string_view kUtf8[] = {"utf-8",           "utf8",       "iso-10646/utf8",
+                                      "iso-10646/utf-8", "iso-ir-193", "osf05010001"};
 constexpr std::string_view kUtf16le[] = {"utf-16le", "utf16le"};
 constexpr std::string_view kUtf16be[] = {"utf-16be", "utf16be"};
 constexpr std::string_view kUtf16[] = {"utf-16", "utf16", "unicode"};

@@ -97,6 +97,31 @@ TEST(CodePageNames, EveryGlibcAliasOfAPageIsAccepted) {
     EXPECT_GT(checked, 0u) << "no alias of the pages found in " << dir;
 }
 
+// The names glibc builds in for UTF-8 and ASCII, which no gconv-modules lists.
+TEST(CodePageNames, GlibcsBuiltInNamesOfUtf8AndAsciiAreAccepted) {
+    const struct {
+        const char* name;
+        CodePage page;
+    } cases[] = {
+        {"UTF-8", CodePage::Utf8},           {"UTF8", CodePage::Utf8},
+        {"ISO-10646/UTF8", CodePage::Utf8},  {"ISO-10646/UTF-8", CodePage::Utf8},
+        {"ISO-IR-193", CodePage::Utf8},      {"OSF05010001", CodePage::Utf8},
+        {"ANSI_X3.4-1968", CodePage::Ascii}, {"ANSI_X3.4-1986", CodePage::Ascii},
+        {"ANSI_X3.4", CodePage::Ascii},      {"ISO_646.IRV:1991", CodePage::Ascii},
+        {"ISO-IR-6", CodePage::Ascii},       {"ISO646-US", CodePage::Ascii},
+        {"US-ASCII", CodePage::Ascii},       {"US", CodePage::Ascii},
+        {"IBM367", CodePage::Ascii},         {"CP367", CodePage::Ascii},
+        {"CSASCII", CodePage::Ascii},        {"OSF00010020", CodePage::Ascii},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const iconv_t cd = iconv_open("UTF-8", c.name);
+        EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "glibc does not know it";
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        EXPECT_EQ(CodePageByName(c.name), std::optional(c.page));
+    }
+}
+
 // ...and every name of ours that glibc's iconv knows is the page it means there: an iconv user
 // who writes CP10007 gets glibc's CP10007, not the later Mac table it was once taken for.
 TEST(CodePageNames, EachOfOurNamesThatIconvKnowsReadsAsInIconv) {
