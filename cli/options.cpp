@@ -143,11 +143,9 @@ struct Parser {
         };
         switch (known.id) {
             case Id::From: {
+                // (iconv passes over the suffixes of the source: "-f cp1251//IGNORE".)
                 bool translit = false, ignore = false;
                 if (auto error = TakeSuffixes(*value, translit, ignore)) return error;
-                if (translit || ignore)
-                    return std::string(
-                        "//TRANSLIT and //IGNORE are for the target: -t NAME//TRANSLIT");
                 return once(from);
             }
             case Id::To: {
@@ -155,6 +153,8 @@ struct Parser {
                 if (auto error = TakeSuffixes(*value, translit, ignore)) return error;
                 options.approx = options.approx || translit;
                 drop = drop || ignore;
+                // "-t //TRANSLIT": the locale's page, as in iconv.
+                if (value->empty() && (translit || ignore)) return std::nullopt;
                 return once(to);
             }
             case Id::Drop:
@@ -576,7 +576,8 @@ std::string HelpText() {
            "      --replace[=TEXT]   write TEXT (default ?) for a character the target lacks,\n"
            "                         and U+FFFD (or TEXT) for input that is not valid\n"
            "  -c, --drop             drop a character the target lacks and input that is not\n"
-           "                         valid (--replace=, with no text)\n"
+           "                         valid (--replace=, with no text); with --approx, ? for a\n"
+           "                         character that has no nearest one, as in iconv\n"
            "      --bom              start a UTF-8 or UTF-16 output with a byte-order mark\n"
            "      --line-ends=MODE   keep (default), lf, crlf or cr: every line of the output\n"
            "                         ends so (CR LF, a lone CR and a lone LF each end a line);\n"

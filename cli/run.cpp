@@ -81,6 +81,8 @@ TranscodeOptions TranscodeOptionsOf(const Options& o) {
         t.replacement = DecodeText(*o.replace);
     }
     if (o.approx) t.unmappable = OnUnmappable::Approximate;
+    // iconv's //TRANSLIT//IGNORE (-c): what has no approximation is "?" still.
+    if (o.approx && o.replace.has_value() && o.replace->empty()) t.unapproximated = U"?";
     t.bom = o.bom;
     switch (o.line_ends) {
         case LineEndMode::Lf:
@@ -389,7 +391,8 @@ class Recoder {
         TranscodeStats s = retired_;
         if (transcoder_) Add(s, transcoder_->stats());
         if (!s.first) return;
-        // -c (--replace=, with no text) writes nothing in their place.
+        // -c (--replace=, with no text) writes nothing in their place; with --approx, "?" for
+        // the characters that have no approximation.
         const bool dropped = options_.replace.has_value() && options_.replace->empty();
         std::string text;
         const auto add = [&](std::uint64_t n, const std::string& what) {
@@ -399,7 +402,8 @@ class Recoder {
         };
         add(s.approximated, Plural(s.approximated, "character", "characters") + " approximated");
         const char* done = dropped ? " dropped" : " replaced";
-        add(s.replaced, Plural(s.replaced, "character", "characters") + done);
+        add(s.replaced, Plural(s.replaced, "character", "characters") +
+                            (dropped && !options_.approx ? " dropped" : " replaced"));
         add(s.invalid, Plural(s.invalid, "invalid sequence", "invalid sequences") + done);
         const Incident& first = *s.first;
         text += "; the first: ";

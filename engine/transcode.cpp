@@ -211,8 +211,7 @@ void Transcoder::SubstituteBytes(const ReverseTable& reverse) {
         };
         if (options_.unmappable == OnUnmappable::Approximate && approximates()) {
             substitute_kind_[b] = 1;
-        } else if (bytes_of(options_.replacement, substitute_[b]) ||
-                   bytes_of(U"?", substitute_[b])) {
+        } else if (bytes_of(Replacement(), substitute_[b]) || bytes_of(U"?", substitute_[b])) {
             substitute_kind_[b] = 2;
         }
     }
@@ -454,7 +453,7 @@ void Transcoder::Unmappable(char32_t c, const byte* at) {
         case OnUnmappable::Replace:
             break;
     }
-    if (!EncodeText(options_.replacement)) EncodeText(U"?");
+    if (!EncodeText(Replacement())) EncodeText(U"?");
     ++stats_.replaced;
     Record(std::move(incident));
 }

@@ -50,6 +50,10 @@ struct TranscodeOptions {
     bool undefined_as_c1 = false;
     // Must have a place in the target; empty: what has none is dropped.
     std::u32string replacement = U"?";
+    // With Approximate, what a character that has no approximation becomes where that is not
+    // the replacement: iconv's //TRANSLIT writes "?" for it, //IGNORE (-c) then dropping only
+    // invalid input.
+    std::optional<std::u32string> unapproximated;
     // A byte-order mark at the start of the output (UTF-16 always has one).
     bool bom = false;
     LineEnds line_ends = LineEnds::Keep;
@@ -140,6 +144,12 @@ class Transcoder final : public ByteSink {
     struct Decoded;
     Decoded Decode(const byte* p, std::size_t n) const;
     bool EncodeText(std::u32string_view text);
+    // What a character the target lacks becomes where it is not approximated.
+    std::u32string_view Replacement() const {
+        return options_.unmappable == OnUnmappable::Approximate && options_.unapproximated
+                   ? std::u32string_view(*options_.unapproximated)
+                   : std::u32string_view(options_.replacement);
+    }
     void Unmappable(char32_t c, const byte* at);
     void Invalid(const byte* at, std::size_t length, bool truncated);
     void Invalid(Incident incident);

@@ -174,6 +174,13 @@ TEST(ParseArguments, IconvSpellings) {
          true,
          "",
          false},
+        // The source's suffixes mean nothing to iconv.
+        {{"-f", "utf-8//IGNORE", "-t", "koi8-r"},
+         CodePage::Utf8,
+         CodePage::Koi8r,
+         false,
+         std::nullopt,
+         false},
         {{"-f", "UTF-8//", "-t", "cp866//"},
          CodePage::Utf8,
          CodePage::Cp866,
@@ -219,6 +226,8 @@ TEST(ParseArguments, TheLocalesCodePageIsTheDefault) {
         {{"a.txt"}, "KOI8-R", CodePage::Koi8r, CodePage::Koi8r, true},
         {{"-t", "utf-8"}, "ANSI_X3.4-1968", CodePage::Ascii, CodePage::Utf8, true},
         {{"-f", "auto"}, "CP1251", CodePage::Utf8, CodePage::Win1251, false},
+        // A suffix alone: the locale's page, so approximated.
+        {{"-f", "utf-8", "-t", "//TRANSLIT"}, "KOI8-R", CodePage::Utf8, CodePage::Koi8r, false},
         // --repair keeps its own: the page detected, into UTF-8.
         {{"--repair"}, "KOI8-R", CodePage::Utf8, CodePage::Utf8, false},
     };
@@ -232,6 +241,8 @@ TEST(ParseArguments, TheLocalesCodePageIsTheDefault) {
         EXPECT_EQ(o.to, c.to);
         EXPECT_EQ(o.from_locale, c.from_locale);
     }
+    const ParseResult translit = ParseArguments({"-f", "utf-8", "-t", "//TRANSLIT"}, "KOI8-R");
+    EXPECT_TRUE(std::get<Options>(translit).approx);
     // A locale whose page perekod-cli does not know leaves them to be given.
     const ParseResult latin1 = ParseArguments({"-t", "koi8-r"}, "ISO-8859-1");
     ASSERT_TRUE(std::holds_alternative<UsageError>(latin1));
@@ -303,7 +314,6 @@ TEST(ParseArguments, UsageErrorsSayWhatIsWrong) {
         {{"-f", "utf-8", "-t", "koi8-r", "--replace=\u2014"}, "has no place in koi8-r"},
         {{"-f", "utf-8", "-t", "koi8-r", "-c", "--replace=x"}, "give one of them"},
         {{"-f", "utf-8", "-t", "koi8-r//TRANSLATE"}, "unknown suffix '//TRANSLATE'"},
-        {{"-f", "utf-8//IGNORE", "-t", "koi8-r"}, "are for the target"},
         {{"-f", "utf-8", "-t", "koi8-r", "--from-code=koi8-r"}, "is given twice"},
         // iconv's names take no prefix from an older option: "--o" is still --output.
         {{"-f", "utf-8", "-t", "koi8-r", "--o"}, "option --output needs a file name"},

@@ -179,12 +179,12 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
          "perekod-cli: standard input: 4 characters approximated; the first: line 1, column 1, "
          "U+00AB\n",
          0},
-        {"//TRANSLIT//IGNORE: the nearest character, else nothing",
+        {"//TRANSLIT//IGNORE: the nearest character, else ?, as in iconv; invalid input dropped",
          {"-f", "utf-8", "-t", "koi8-r//TRANSLIT//IGNORE"},
-         "а — \u4E00б",
-         In("а - б", "KOI8-R"),
-         "perekod-cli: standard input: 1 character approximated, 1 character dropped; the first: "
-         "line 1, column 3, U+2014\n",
+         "а — \u4E00б\xFF",
+         In("а - ?б", "KOI8-R"),
+         "perekod-cli: standard input: 1 character approximated, 1 character replaced, 1 invalid "
+         "sequence dropped; the first: line 1, column 3, U+2014\n",
          0},
         {"ascii, as iconv reads and writes it: what lies above 0x7F dropped",
          {"-c", "-f", "ascii", "-t", "ascii"},
