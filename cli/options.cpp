@@ -152,6 +152,7 @@ struct Parser {
                 bool translit = false, ignore = false;
                 if (auto error = TakeSuffixes(*value, translit, ignore)) return error;
                 options.approx = options.approx || translit;
+                options.iconv_translit = options.iconv_translit || translit;
                 drop = drop || ignore;
                 // "-t //TRANSLIT": the locale's page, as in iconv.
                 if (value->empty() && (translit || ignore)) return std::nullopt;
@@ -565,8 +566,8 @@ std::string HelpText() {
            "                         character as in the input), or a published standard's\n"
            "                         Latin in UTF-8: latin-icao, latin-iso9, latin-gost-b,\n"
            "                         latin-bgn (-f latin-iso9 reads ISO 9 back into\n"
-           "                         Cyrillic); as in iconv, TO//TRANSLIT is --approx and\n"
-           "                         TO//IGNORE is -c\n"
+           "                         Cyrillic); as in iconv, TO//TRANSLIT transliterates as\n"
+           "                         iconv does and TO//IGNORE is -c\n"
            "      --to-code TO       -t, as iconv spells it\n"
            "  -o, --output OUTPUT    write to OUTPUT, replacing it only when the whole run\n"
            "                         succeeded (default: standard output)\n"

@@ -53,6 +53,7 @@ struct Options {
     bool letters_only = false;  // only the 64 letters move (the desktop program's rule)
     LineEndMode line_ends = LineEndMode::Keep;
     bool approx = false;
+    bool iconv_translit = false;  // TO//TRANSLIT: with approx, glibc's transliterations alone
     std::optional<std::string> replace;  // --replace[=TEXT]: TEXT, "?" by default
     bool bom = false;
     bool quiet = false;                 // -q: no word on what was detected or repaired

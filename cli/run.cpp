@@ -81,6 +81,7 @@ TranscodeOptions TranscodeOptionsOf(const Options& o) {
         t.replacement = DecodeText(*o.replace);
     }
     if (o.approx) t.unmappable = OnUnmappable::Approximate;
+    t.iconv_translit = o.iconv_translit;
     // iconv's //TRANSLIT//IGNORE (-c): what has no approximation is "?" still.
     if (o.approx && o.replace.has_value() && o.replace->empty()) t.unapproximated = U"?";
     t.bom = o.bom;

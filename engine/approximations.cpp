@@ -118,11 +118,14 @@ Approximations One(std::u32string_view text) {
 
 }  // namespace
 
-Approximations ApproximationsOf(char32_t c) {
-    if (c >= 0x2500 && c <= 0x257F) return One(BoxDrawing(c));
-    const auto* it = std::lower_bound(std::begin(kTable), std::end(kTable), c,
-                                      [](const Approximation& a, char32_t x) { return a.c < x; });
-    if (it != std::end(kTable) && it->c == c) return One(it->text);
+Approximations ApproximationsOf(char32_t c, bool iconv_only) {
+    if (!iconv_only) {
+        if (c >= 0x2500 && c <= 0x257F) return One(BoxDrawing(c));
+        const auto* it =
+            std::lower_bound(std::begin(kTable), std::end(kTable), c,
+                             [](const Approximation& a, char32_t x) { return a.c < x; });
+        if (it != std::end(kTable) && it->c == c) return One(it->text);
+    }
     // glibc's transliterations, for what the table leaves out.
     using translit_table::kEntries;
     const auto* entry =

@@ -18,7 +18,8 @@ struct Approximations {
     const std::u32string_view* end() const { return texts.data() + count; }
 };
 
-// None where neither table has one.
-Approximations ApproximationsOf(char32_t c);
+// None where neither table has one.  `iconv_only`: glibc's transliterations alone, byte for
+// byte what iconv's //TRANSLIT writes ("«" as "<<", "—" as "--", box drawing as none).
+Approximations ApproximationsOf(char32_t c, bool iconv_only = false);
 
 }  // namespace perekod

@@ -205,7 +205,7 @@ void Transcoder::SubstituteBytes(const ReverseTable& reverse) {
         const char32_t c = (*source_table_)[b];
         if (!stops_[b] || c == kNoChar) continue;
         const auto approximates = [&] {
-            for (std::u32string_view near : ApproximationsOf(c))
+            for (std::u32string_view near : ApproximationsOf(c, options_.iconv_translit))
                 if (bytes_of(near, substitute_[b])) return true;
             return false;
         };
@@ -442,7 +442,7 @@ void Transcoder::Unmappable(char32_t c, const byte* at) {
             FinishEncoder();
             throw TranscodeError(std::move(incident), encoder_->Name());
         case OnUnmappable::Approximate: {
-            for (std::u32string_view near : ApproximationsOf(c))
+            for (std::u32string_view near : ApproximationsOf(c, options_.iconv_translit))
                 if (EncodeText(near)) {
                     ++stats_.approximated;
                     Record(std::move(incident));

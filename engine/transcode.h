@@ -54,6 +54,8 @@ struct TranscodeOptions {
     // the replacement: iconv's //TRANSLIT writes "?" for it, //IGNORE (-c) then dropping only
     // invalid input.
     std::optional<std::u32string> unapproximated;
+    // With Approximate, glibc's transliterations alone: what iconv's //TRANSLIT writes.
+    bool iconv_translit = false;
     // A byte-order mark at the start of the output (UTF-16 always has one).
     bool bom = false;
     LineEnds line_ends = LineEnds::Keep;

@@ -46,7 +46,7 @@ std::vector<std::string> SplitAtNul(const std::uint8_t* data, std::size_t size) 
 std::vector<std::string> Canonical(const Options& o) {
     std::vector<std::string> args = {
         "--from=" + std::string(o.from_auto ? "auto" : perekod::CanonicalName(o.from)), "-t",
-        TargetName(o)};
+        TargetName(o) + (o.iconv_translit ? "//TRANSLIT" : "")};
     if (o.quiet) args.push_back("--quiet");
     if (o.verbose) args.push_back("--verbose");
     if (o.letters_only) args.push_back("--letters-only");

@@ -172,8 +172,15 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
          In("АБ", "KOI8-R"),
          "perekod-cli: standard input: 1 character dropped; the first: line 1, column 2, U+20AC\n",
          0},
-        {"//TRANSLIT is --approx",
+        {"//TRANSLIT writes what iconv writes",
          {"-f", "utf-8", "-t", "cp866//TRANSLIT"},
+         "«а» — б…",
+         In("<<а>> -- б...", "CP866"),
+         "perekod-cli: standard input: 4 characters approximated; the first: line 1, column 1, "
+         "U+00AB\n",
+         0},
+        {"--approx: the nearest characters of our own",
+         {"-f", "utf-8", "-t", "cp866", "--approx"},
          "«а» — б…",
          In("\"а\" - б...", "CP866"),
          "perekod-cli: standard input: 4 characters approximated; the first: line 1, column 1, "
@@ -182,7 +189,7 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
         {"//TRANSLIT//IGNORE: the nearest character, else ?, as in iconv; invalid input dropped",
          {"-f", "utf-8", "-t", "koi8-r//TRANSLIT//IGNORE"},
          "а — \u4E00б\xFF",
-         In("а - ?б", "KOI8-R"),
+         In("а -- ?б", "KOI8-R"),
          "perekod-cli: standard input: 1 character approximated, 1 character replaced, 1 invalid "
          "sequence dropped; the first: line 1, column 3, U+2014\n",
          0},
@@ -196,7 +203,7 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
         {"-t ascii//TRANSLIT: the nearest ASCII, else ?",
          {"-f", "utf-8", "-t", "ascii//TRANSLIT"},
          "«Да» — 5 €",
-         "\"??\" - 5 EUR",
+         "<<??>> -- 5 EUR",
          "perekod-cli: standard input: 4 characters approximated, 2 characters replaced; the "
          "first: line 1, column 1, U+00AB\n",
          0},

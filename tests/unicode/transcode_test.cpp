@@ -362,6 +362,41 @@ TEST(Transcode, WhatHasNoApproximationHasNoneInGlibc) {
     EXPECT_NE(checked, 0u);
 }
 
+// TO//TRANSLIT writes what glibc's iconv writes, every character of the BMP into each page
+// ("«" as "<<", "—" as "--", what has no transliteration as "?").
+TEST(Transcode, IconvTranslitWritesWhatIconvWrites) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+        GTEST_SKIP() << "no C.UTF-8 locale here, whose transliterations iconv would use";
+    std::u32string text;
+    for (char32_t c = 0xA0; c < 0xFFFE; ++c)
+        if (c < 0xD800 || c > 0xDFFF) text += std::u32string{c, U'\n'};
+    const std::string utf8 = ToUtf8(text);
+    for (CodePage to : {CodePage::Ascii, CodePage::Koi8r, CodePage::Cp866, CodePage::Win1251,
+                        CodePage::Iso8859_5, CodePage::MacCyrillic}) {
+        SCOPED_TRACE(CanonicalName(to));
+        TranscodeOptions options = Pair(CodePage::Utf8, to);
+        options.unmappable = OnUnmappable::Approximate;
+        options.iconv_translit = true;
+        const std::string got = Transcode(utf8, options, 4096 + 7).output;
+        const std::optional<std::string> want =
+            Iconv(utf8, "UTF-8", (std::string(IconvName(to)) + "//TRANSLIT").c_str());
+        ASSERT_TRUE(want.has_value());
+        // Line by line, to name the characters.
+        std::size_t a = 0, b = 0, line = 0, wrong = 0;
+        while (a < got.size() && b < want->size() && wrong < 10) {
+            const std::size_t ea = got.find('\n', a), eb = want->find('\n', b);
+            if (got.substr(a, ea - a) != want->substr(b, eb - b)) {
+                ADD_FAILURE() << "U+" << std::hex << static_cast<unsigned>(text[2 * line]) << ": "
+                              << got.substr(a, ea - a) << " vs " << want->substr(b, eb - b);
+                ++wrong;
+            }
+            a = ea + 1, b = eb + 1, ++line;
+        }
+        EXPECT_EQ(got.size(), want->size());
+    }
+    std::setlocale(LC_CTYPE, "C");
+}
+
 // Between two single-byte pages the approximations are worked out once per byte; they must
 // be what the character-by-character path writes, counts included.
 TEST(Transcode, ApproximationsBetweenSingleBytePagesAreThoseOfEveryOtherPath) {
