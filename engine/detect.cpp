@@ -49,6 +49,10 @@ constexpr std::int64_t kNotTextPerChar = -15 * kNat;
 // Below this average per non-ASCII character the best reading is no plain Russian: the text
 // may be garbled, and each page's reading is scored as repair would leave it.
 constexpr std::int64_t kGarbledPerChar = -9 * kNat / 2;
+// Below this, with nothing that repair makes better, a long text is no Russian at all: another
+// script's page read in a Cyrillic one (EUC-JP, cp1255, Kazakh's pt154), letters strung
+// together at random.
+constexpr std::int64_t kNotRussianPerChar = -8 * kNat;
 // How much of the input that check reads, and what each misreading undone costs.
 constexpr std::size_t kGarbledPiece = 4096;
 constexpr std::int64_t kMisreadingCost = 12 * kNat;
@@ -355,8 +359,11 @@ const Candidate* PageOfGarbledText(std::string_view sample, std::span<const Cand
     const std::int64_t winner_score = RepairedScore(piece, winner->page, non_ascii) + winner->prior;
     std::int64_t best_score = winner_score, best_non_ascii = non_ascii;
     for (const Candidate& c : candidates) {
+        // (Nor is input with broken UTF-8 in it UTF-8: a decoder's U+FFFD in its place would
+        // read as a sign, "日本語" in EUC-JP as UTF-8 text.)
         if (&c == winner || c.ruled_out ||
-            (c.decoder != Decoder::SingleByte && c.decoder != Decoder::Utf8))
+            (c.decoder != Decoder::SingleByte && c.decoder != Decoder::Utf8) ||
+            (c.decoder == Decoder::Utf8 && c.broken != 0))
             continue;
         const std::int64_t score = RepairedScore(piece, c.page, non_ascii) + c.prior;
         if (score > best_score) {
@@ -560,6 +567,9 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
         bool text = false;
         const Candidate* repaired = PageOfGarbledText(head, candidates, winner, margin, text);
         if (not_text && !text) return Unknown("not text");
+        if (repaired == winner && winner->decoder == Decoder::SingleByte &&
+            winner->scorer.Score() < kNotRussianPerChar * winner->non_ascii)
+            return Unknown("not Russian");
         if (repaired != winner) {
             Detection d;
             d.kind = DetectKind::Page;

@@ -31,8 +31,15 @@ constexpr std::size_t kSearchedPrefix = 4096;
 constexpr std::int64_t kWorseFirstStep = 10 * kNat;
 // A chain of two misreadings is less likely than one.
 constexpr std::int64_t kSecondStepCost = 4 * kNat;
+// ...and two of single-byte pages, neither UTF-8, least of all: each turns letters into
+// letters, and the two together have many ways to make some other word of a line of
+// letters ("абвгде АБВГДЕ" into "ПЯРСТУ пярсту").  Such a chain gains this much more.
+constexpr std::int64_t kTwoPagesGain = 10 * kNat;
 // A line that scores at least this well per Russian letter, with nothing odd in it, is clean.
 constexpr std::int64_t kCleanPerLetter = -4 * kNat;
+// Of the characters UTF-8 undone gives, at most one in this many Russian letters' worth may be
+// odd (see Scored::Plausible()).
+constexpr std::int64_t kLettersPerOddChar = 2;
 // What a repair gives must read as Russian: at least this well per non-ASCII character.
 constexpr std::int64_t kPlausiblePerChar = -11 * kNat / 2;
 // ...and a piece of box drawing at least this well (the frames and tables of DOS text).
@@ -252,19 +259,26 @@ struct Scored {
     std::int64_t own_score = 0;  // of the characters as they are (see ScoreAsItIs())
     std::int64_t letters = 0;
     bool odd_chars = false;   // characters that Russian text does not have
+    std::int64_t odd = 0;     // ...how many
     bool mixed_case = false;  // a word like "рТЙЧЕФ"
     std::int64_t non_ascii = 0;
     std::int64_t quotes_and_dashes = 0;  // of them, Russian's own typography: « » „ “ — –
     std::int64_t box = 0;                // ...and box drawing
     bool loose_box = false;              // box drawing of no frame (see BoxDrawingHolds())
     bool LooksClean() const {
+        // (So is a line of a frame or a table: box drawing that holds, and no letter.)
+        if (letters == 0 && box != 0 && box == non_ascii && !loose_box) return true;
         return !odd_chars && !mixed_case && score >= kCleanPerLetter * letters;
     }
     // Reads as Russian: mostly Russian letters (but for its quotes, dashes and box drawing), no
     // odd characters, letters that fit together.  Box drawing comes back from one misreading
     // undone (a DOS frame read in another page); two make it of letters too easily.
-    bool Plausible(int steps, std::int64_t per_char = kPlausiblePerChar) const {
-        return !odd_chars && (box == 0 || (steps == 1 && !loose_box)) &&
+    // A few odd characters come back with UTF-8 undone, which leaves no doubt of itself: the
+    // arrows, mathematical signs, emoji and stress marks of a text ("Стрелка → вправо").
+    bool Plausible(int steps, std::int64_t per_char = kPlausiblePerChar,
+                   bool utf8_undone = false) const {
+        const bool odd_ok = !odd_chars || (utf8_undone && odd * kLettersPerOddChar <= letters);
+        return odd_ok && (box == 0 || (steps == 1 && !loose_box)) &&
                letters * 10 >= (non_ascii - quotes_and_dashes - box) * 6 &&
                score >= per_char * (non_ascii - box) + kPlausiblePerBox * box;
     }
@@ -354,7 +368,7 @@ Scored ScoreLine(std::u32string_view text) {
             (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7) || (c >= 0x218 && c <= 0x21B);
         if (c >= 0x80 && !box && !european && sym >= ClassSymbol(CharClass::OtherCyrillic) &&
             sym != ClassSymbol(CharClass::Sign))
-            s.odd_chars = true;
+            s.odd_chars = true, ++s.odd;
     }
     end_word();
     scorer.Finish();
@@ -473,7 +487,8 @@ class LineSearch {
         if (!UndoWith(enc_, line_, last, bytes_, first) || first == line_) return false;
         const Scored scored = ScoreLine(first);
         first_score = scored.score - Cost(last);
-        if (first_score > best_score_ && scored.Plausible(1, PerChar(line_, first)) &&
+        if (first_score > best_score_ &&
+            scored.Plausible(1, PerChar(line_, first), line_.size() != first.size()) &&
             ClearGain(line_, original_.score, first, first_score)) {
             best_score_ = first_score;
             best_ = LineRepair{first, {last}};
@@ -488,10 +503,13 @@ class LineSearch {
         // only turns signs into letters ("•••" into "еее") undoes none.
         if (!ChangesLetters(first, second_)) return;
         const Scored scored = ScoreLine(second_);
-        const std::int64_t score = scored.score - kSecondStepCost - Cost(last) - Cost(earlier);
+        const bool two_pages = line_.size() == first.size() && first.size() == second_.size();
+        const std::int64_t score = scored.score - kSecondStepCost - Cost(last) - Cost(earlier) -
+                                   (two_pages ? kTwoPagesGain : 0);
         // The step's own gain is of the texts alone; the priors of the chain count against the
         // line as it is.
-        if (score > best_score_ && scored.Plausible(2, PerChar(first, second_)) &&
+        if (score > best_score_ &&
+            scored.Plausible(2, PerChar(first, second_), first.size() != second_.size()) &&
             ClearGain(first, first_score + Cost(last), second_, scored.score) &&
             ClearGain(line_, original_.score, second_, score)) {
             best_score_ = score;
@@ -606,6 +624,11 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
             std::count_if(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; });
         if (letters == 0 && non_ascii < kMinLettersAlone) return std::nullopt;
     }
+    // A letter alone that UTF-8 undone gives is too little as well, unless the chain is the
+    // file's own (above): "яо" is no "я" read twice in other pages.
+    if (search.Best() && search.Best()->text.size() != line.size() &&
+        RussianLetters(search.Best()->text) == 1)
+        return std::nullopt;
     return std::move(search.Best());
 }
 

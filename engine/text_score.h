@@ -261,6 +261,8 @@ class TextScorer {
             score_ += kDetachedCost;
         if (IsRussianLetter(s)) {
             int letter = s & ~kUpperBit;
+            alphabet_ = length_ == 0 || (alphabet_ && FollowsInAlphabet(last_raw_, letter));
+            last_raw_ = letter;
             if (letter == kYo) {
                 letter = kYe;
                 score_ += detect_model::kYoCost;
@@ -366,12 +368,18 @@ class TextScorer {
             // preposition and its word only blanks.
             if (!IsBlank(s) && s != ClassSymbol(CharClass::SentenceEnd)) lone_letter_ = 0;
             if (!IsBlank(s) && s != ClassSymbol(CharClass::NoBreakSpace)) governing_ = 0;
-            // A no-break space stands for a space, not next to one.
+            // A no-break space stands for a space, not next to one, nor to another no-break space
+            // (koi8-r's double rule "══════" is windows-1251's no-break spaces).
             if ((IsBlank(s) && previous_ == ClassSymbol(CharClass::NoBreakSpace)) ||
-                (IsBlank(previous_) && s == ClassSymbol(CharClass::NoBreakSpace)))
+                ((IsBlank(previous_) || previous_ == ClassSymbol(CharClass::NoBreakSpace)) &&
+                 s == ClassSymbol(CharClass::NoBreakSpace)))
                 score_ += kDetachedCost;
             if ((s == ClassSymbol(CharClass::Closer) || s == ClassSymbol(CharClass::Apostrophe)) &&
                 IsBlank(previous_))
+                score_ += kDetachedCost;
+            // ...nor an opening one right after a letter ("А‚у" of another page's "ДјВу").
+            if ((s == ClassSymbol(CharClass::Opener) || s == ClassSymbol(CharClass::SingleQuote)) &&
+                IsWordChar(previous_))
                 score_ += kDetachedCost;
             // Quotes come in pairs within a line.
             if (s == ClassSymbol(CharClass::Opener) || s == ClassSymbol(CharClass::Closer) ||
@@ -561,6 +569,13 @@ class TextScorer {
     static_assert(kClassCost.size() == kCharClasses);
 
     static constexpr int kYe = 6, kYo = 33;  // the symbols of е and ё
+    static constexpr int kAlphabetRunMinLength = 5;
+    // Whether letter `b` follows `a` in the alphabet (ё between е and ж, or left out).
+    static constexpr bool FollowsInAlphabet(int a, int b) {
+        if (a == kYo) return b == kYe + 1;
+        if (b == kYo) return a == kYe;
+        return b == a + 1;
+    }
     static constexpr int kCapitalInsideCost = -8 * kNat;
     static constexpr int kNoWordCost = -8 * kNat;
     static constexpr int kGovernedFloor = -2 * kNat;
@@ -698,6 +713,12 @@ class TextScorer {
         if (field_ && c1_ == c2_ &&
             length_ <= (runs_ == 1 ? 1 : 2) * detect_model::kRepeatedMaxLength)
             word_ = std::max<std::int64_t>(word_, detect_model::kRepeatedLetters + field_initials_);
+        // The alphabet's letters in a row ("абвгде", "АБВГДЕЁЖЗ"): a font's or a keyboard's
+        // sample, a list's marks, as likely as a field.
+        if (alphabet_ && length_ >= kAlphabetRunMinLength)
+            word_ = std::max<std::int64_t>(word_,
+                                           detect_model::kRepeatedLetters +
+                                               detect_model::kTrigram[Index(0, 0, first_letter_)]);
         // A letter alone after one: "т е", "и т" (of "т. е.", "и т. д." with their periods left
         // out) as often as the model's pairs have them.
         const int lone = length_ == 1 && uppers_ == 0 ? first_letter_ : 0;
@@ -797,7 +818,9 @@ class TextScorer {
     std::int64_t letters_ = 0;
     int c1_ = 0, c2_ = 0;
     int length_ = 0, uppers_ = 0;
-    int first_letter_ = 0;  // of the word in progress
+    int first_letter_ = 0;   // of the word in progress
+    bool alphabet_ = false;  // ...whose letters so far follow each other in the alphabet
+    int last_raw_ = 0;       // ...whose last letter is this (ё as itself)
     // Whether each run of one letter in it so far is two letters or more, how many runs there
     // are and the log P of their letters as a word's first.
     bool field_ = true;

@@ -591,6 +591,30 @@ TEST(Detect, PageTextThatIsValidUtf8OfRareLetters) {
     ExpectEachDecodesRight(cases);
 }
 
+// Text of another script's page is no Russian in any Cyrillic one, nor UTF-8 for the U+FFFD a
+// decoder would put for its bytes.
+TEST(Detect, OtherScriptsPagesAreUnknown) {
+    const struct {
+        const char* text;
+        const char* iconv;
+    } cases[] = {
+        {"日本語のテキスト\n", "EUC-JP"},
+        {"日本語のテキスト、もう少し長い文章です。\n", "SHIFT_JIS"},
+        {"中文文本，这是一个测试。\n", "GBK"},
+    };
+    for (const auto& c : cases) {
+        const Detection d = DetectCodePage(In(c.text, c.iconv));
+        EXPECT_EQ(d.kind, DetectKind::Unknown)
+            << c.iconv << ": " << CanonicalName(d.page) << " (" << d.confidence << "%)";
+    }
+}
+
+// koi8-r's double rule "═" is windows-1251's no-break space: a frame is koi8-r's still.
+TEST(Detect, AFrameOfDoubleLinesInKoi8r) {
+    ExpectDecodesRight(In("╔══════════╗\n║ Товар    ║\n╚══════════╝\n", "KOI8-R"), CodePage::Koi8r,
+                       "frame");
+}
+
 // Valid UTF-8 that is little or no Russian is UTF-8 still: no page whose reading has no Russian
 // letter ("H–µllo" in mac-cyrillic, "┬░" in cp866) nor one that meets a byte it leaves undefined
 // ("★" is windows-1251 "в", 98, "…") wins over it, and characters far from Russian are text.

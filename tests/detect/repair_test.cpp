@@ -110,6 +110,11 @@ TEST(Repair, WhatTheTextHasBesidesLetters) {
         {"╔══════════════╗\n║ Отчёт за март ║\n╟──────┬───────╢\n║ Итого │ 1 234 ║\n"
          "╚══════╧═══════╝\n",
          {{{"UTF-8", "CP1251"}}, {{"UTF-8", "KOI8-R"}}, {{"CP866", "CP1251"}}}},
+        // Characters no Russian page has come back with UTF-8 undone: arrows, mathematics,
+        // emoji, stress marks.
+        {"Стрелка → показывает направление.\nПривет 😀 как дела\nx ≤ 5 и y ≥ 3, значит всё ✓\n"
+         "Москва́ — столи́ца России.\n",
+         {{{"UTF-8", "CP1251"}}, {{"UTF-8", "CP866"}}, {{"UTF-8", "CP1252"}}}},
     };
     for (const auto& c : cases) {
         for (const Steps& steps : c.kinds) {
@@ -262,6 +267,13 @@ TEST(Repair, CleanTextIsLeftAlone) {
         // Units' symbols are of mixed case as they are ("кПа" is no garbled "ЛЁБ").
         "Параметр    Значение\nP           250 кПа\nL           42 дБА",
         "ATmega328P  32 кБ  2 кБ\nC1 = 100 нФ, 5 мА, 3 МГц, 16 ГиБ",
+        // The alphabet in a row, and words two single-byte misreadings would make others of.
+        "абвгде АБВГДЕ abcde ABCDE",
+        "яо\nЙи (ицзу)\nДјВу документ",
+        // A frame's rule alone on its line (koi8-r's).
+        "╔══════╦═══════╗\n║ Товар║ Цена  ║\n╠══════╬═══════╣\n║ Хлеб ║ 42    ║\n╚══════╩═══════╝",
+        // A line wrongly repaired would lend its chain to the next ("Авг" as "Рту").
+        "[find_call] 0x%lx: јалр\nАвг",
     };
     for (const char* text : texts) {
         const RepairResult r = RepairText(U32(text));
