@@ -203,7 +203,7 @@ TEST(UnicodeRun, WhatARunWritesAndSays) {
         {"-t ascii//TRANSLIT: the nearest ASCII, else ?",
          {"-f", "utf-8", "-t", "ascii//TRANSLIT"},
          "«Да» — 5 €",
-         "<<??>> -- 5 EUR",
+         "<<?\?>> -- 5 EUR",
          "perekod-cli: standard input: 4 characters approximated, 2 characters replaced; the "
          "first: line 1, column 1, U+00AB\n",
          0},
