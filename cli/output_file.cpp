@@ -321,6 +321,14 @@ void OutputFile::TakeOverOldFile() {
     KeepMode(file_.fd(), old_->st, owner);
 }
 
+// The output's directory refused a new file in it: the target is replaced through one (or is
+// one), so a file the user may write is refused there too, unlike by `>`.
+[[noreturn]] void FailInDirectory(int error) {
+    if (error == EACCES)
+        throw DetailedIoError(kAccessDenied, EACCES, "a new file cannot be made in its directory");
+    Fail(error);
+}
+
 void OutputFile::CreateTemporary(bool new_file) {
     if (!g_named_temporary_files) {
         // A new file takes the usual mode (umask, a default ACL) as it would from `>`; a
@@ -332,7 +340,7 @@ void OutputFile::CreateTemporary(bool new_file) {
             unnamed_ = true;
             return;
         }
-        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) Fail(errno);
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) FailInDirectory(errno);
     }
     for (int attempt = 0;; ++attempt) {
         std::string name = RandomName();
@@ -345,7 +353,7 @@ void OutputFile::CreateTemporary(bool new_file) {
             SetPendingTempFile(dir_fd_, temp_name_);
             break;
         }
-        if (errno != EEXIST || attempt == 100) Fail(errno);
+        if (errno != EEXIST || attempt == 100) FailInDirectory(errno);
     }
     if (new_file) {
         // The kernel gave the new file its usual mode and ACL (the umask, or the directory's
@@ -375,7 +383,7 @@ void OutputFile::NameTemporary() {
             unnamed_ = false;
             return;
         }
-        if (errno != EEXIST || attempt == 100) Fail(errno);
+        if (errno != EEXIST || attempt == 100) FailInDirectory(errno);
     }
 }
 

@@ -355,6 +355,22 @@ const Row kRows[] = {
     {"-o names the user's own file that is read-only (0444), in the user's own directory",
      "refused as iconv -o and > refuse it: File access denied, the file untouched",
      [](Scene& s) { return RefusedToTheSecondUser(s, /*theirs=*/true, 0444); }},
+    {"-o names a file the user may write (0666) in a directory the user may not write",
+     "refused, and the message says why: the file is replaced through a new one beside it",
+     [](Scene& s) -> std::string {
+         if (std::string why = NoSecondUser(); !why.empty()) return why;
+         const std::string dir = s.dir / "closed";
+         ::mkdir(dir.c_str(), 0755);
+         s.victim = dir + "/open.txt";
+         WriteFileBytes(s.victim, "kept\n");
+         ::chmod(s.victim.c_str(), 0666);
+         s.command = AsOtherUser(s.Tool("-o " + s.victim + " " + s.input));
+         s.status = 1;
+         s.err = "perekod-cli: " + s.victim +
+                 ": File access denied (a new file cannot be made in its directory)\n";
+         s.watch = {dir};
+         return "";
+     }},
     {"-o names another user's file (0644) in a directory the user may write",
      "refused: not taken over with the user as its owner",
      [](Scene& s) { return RefusedToTheSecondUser(s, /*theirs=*/false, 0644); }},
