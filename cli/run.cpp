@@ -83,7 +83,7 @@ TranscodeOptions TranscodeOptionsOf(const Options& o) {
     if (o.approx) t.unmappable = OnUnmappable::Approximate;
     t.iconv_translit = o.iconv_translit;
     // iconv's //TRANSLIT//IGNORE (-c): what has no approximation is "?" still.
-    if (o.approx && o.replace.has_value() && o.replace->empty()) t.unapproximated.emplace(1, U'?');
+    t.unapproximated_as_question_mark = o.approx && o.replace.has_value() && o.replace->empty();
     t.bom = o.bom;
     switch (o.line_ends) {
         case LineEndMode::Lf:

@@ -258,8 +258,7 @@ struct Scored {
     std::int64_t score = 0;
     std::int64_t own_score = 0;  // of the characters as they are (see ScoreAsItIs())
     std::int64_t letters = 0;
-    bool odd_chars = false;   // characters that Russian text does not have
-    std::int64_t odd = 0;     // ...how many
+    std::int64_t odd = 0;     // characters that Russian text does not have
     bool mixed_case = false;  // a word like "рТЙЧЕФ"
     std::int64_t non_ascii = 0;
     std::int64_t quotes_and_dashes = 0;  // of them, Russian's own typography: « » „ “ — –
@@ -268,7 +267,7 @@ struct Scored {
     bool LooksClean() const {
         // (So is a line of a frame or a table: box drawing that holds, and no letter.)
         if (letters == 0 && box != 0 && box == non_ascii && !loose_box) return true;
-        return !odd_chars && !mixed_case && score >= kCleanPerLetter * letters;
+        return odd == 0 && !mixed_case && score >= kCleanPerLetter * letters;
     }
     // Reads as Russian: mostly Russian letters (but for its quotes, dashes and box drawing), no
     // odd characters, letters that fit together.  Box drawing comes back from one misreading
@@ -277,7 +276,7 @@ struct Scored {
     // arrows, mathematical signs, emoji and stress marks of a text ("Стрелка → вправо").
     bool Plausible(int steps, std::int64_t per_char = kPlausiblePerChar,
                    bool utf8_undone = false) const {
-        const bool odd_ok = !odd_chars || (utf8_undone && odd * kLettersPerOddChar <= letters);
+        const bool odd_ok = odd == 0 || (utf8_undone && odd * kLettersPerOddChar <= letters);
         return odd_ok && (box == 0 || (steps == 1 && !loose_box)) &&
                letters * 10 >= (non_ascii - quotes_and_dashes - box) * 6 &&
                score >= per_char * (non_ascii - box) + kPlausiblePerBox * box;
@@ -368,7 +367,7 @@ Scored ScoreLine(std::u32string_view text) {
             (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7) || (c >= 0x218 && c <= 0x21B);
         if (c >= 0x80 && !box && !european && sym >= ClassSymbol(CharClass::OtherCyrillic) &&
             sym != ClassSymbol(CharClass::Sign))
-            s.odd_chars = true, ++s.odd;
+            ++s.odd;
     }
     end_word();
     scorer.Finish();
@@ -409,7 +408,7 @@ Scored ScoreAsItIs(std::u32string_view line) {
     std::u32string kin(line);
     for (char32_t& c : kin) c = RussianKin(c);
     Scored as_kin = ScoreLine(kin);
-    if (as_kin.score <= own.score || as_kin.mixed_case || as_kin.odd_chars) return own;
+    if (as_kin.score <= own.score || as_kin.mixed_case || as_kin.odd != 0) return own;
     as_kin.own_score = own.score;
     return as_kin;
 }
@@ -471,11 +470,14 @@ class LineSearch {
     std::optional<LineRepair>& Best() { return best_; }
 
   private:
-    // How well a step's result must read per character: UTF-8 undone leaves a mark no clean
-    // text has (it changes the length: "РЇРЅРІ" is "янв"), and what it gives needs only read as
-    // a short word does.
-    std::int64_t PerChar(std::u32string_view before, std::u32string_view after) const {
-        return before.size() != after.size() ? kPlausibleOwnPerChar : plausible_per_char_;
+    // Whether a step's result reads as Russian.  UTF-8 undone leaves a mark no clean text has
+    // (it changes the length: "РЇРЅРІ" is "янв"), and what it gives needs only read as a short
+    // word does.
+    bool PlausibleStep(const Scored& scored, int steps, std::u32string_view before,
+                       std::u32string_view after) const {
+        const bool utf8_undone = before.size() != after.size();
+        return scored.Plausible(steps, utf8_undone ? kPlausibleOwnPerChar : plausible_per_char_,
+                                utf8_undone);
     }
     bool ClearGain(std::u32string_view before, std::int64_t before_score, std::u32string_view after,
                    std::int64_t after_score) const {
@@ -487,8 +489,7 @@ class LineSearch {
         if (!UndoWith(enc_, line_, last, bytes_, first) || first == line_) return false;
         const Scored scored = ScoreLine(first);
         first_score = scored.score - Cost(last);
-        if (first_score > best_score_ &&
-            scored.Plausible(1, PerChar(line_, first), line_.size() != first.size()) &&
+        if (first_score > best_score_ && PlausibleStep(scored, 1, line_, first) &&
             ClearGain(line_, original_.score, first, first_score)) {
             best_score_ = first_score;
             best_ = LineRepair{first, {last}};
@@ -508,8 +509,7 @@ class LineSearch {
                                    (two_pages ? kTwoPagesGain : 0);
         // The step's own gain is of the texts alone; the priors of the chain count against the
         // line as it is.
-        if (score > best_score_ &&
-            scored.Plausible(2, PerChar(first, second_), first.size() != second_.size()) &&
+        if (score > best_score_ && PlausibleStep(scored, 2, first, second_) &&
             ClearGain(first, first_score + Cost(last), second_, scored.score) &&
             ClearGain(line_, original_.score, second_, score)) {
             best_score_ = score;
@@ -600,11 +600,10 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
         const std::u32string& text = search.Best()->text;
         const std::int64_t letters = RussianLetters(text);
         // What changed: Russian letters of the line, and anything but a letter into a letter.
-        bool has_letters = false, letter_changed = false, other_changed = false;
+        bool letter_changed = false, other_changed = false;
         for (std::size_t i = 0; i < line.size(); ++i) {
-            const bool was_letter = IsRussianLetter(Classify(line[i]));
-            has_letters = has_letters || was_letter;
             if (line[i] == text[i]) continue;
+            const bool was_letter = IsRussianLetter(Classify(line[i]));
             letter_changed = letter_changed || was_letter;
             other_changed = other_changed || !was_letter || !IsRussianLetter(Classify(text[i]));
         }
@@ -618,7 +617,7 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
             return std::nullopt;
         // A repair that leaves the line's Russian letters as they were mends no Russian text:
         // Belarusian's "ў" is no mac-cyrillic "Ґ" misread.
-        if (has_letters && !letter_changed) return std::nullopt;
+        if (!ChangesLetters(line, text)) return std::nullopt;
         // ...nor are a character or two that come back as no letter at all: "AБc" is no "A│c".
         const auto non_ascii =
             std::count_if(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; });

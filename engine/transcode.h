@@ -50,10 +50,10 @@ struct TranscodeOptions {
     bool undefined_as_c1 = false;
     // Must have a place in the target; empty: what has none is dropped.
     std::u32string replacement = U"?";
-    // With Approximate, what a character that has no approximation becomes where that is not
-    // the replacement: iconv's //TRANSLIT writes "?" for it, //IGNORE (-c) then dropping only
-    // invalid input.
-    std::optional<std::u32string> unapproximated;
+    // With Approximate, a character that has no approximation is "?" even where the
+    // replacement is empty: iconv's //TRANSLIT writes "?" for it, //IGNORE (-c) then dropping
+    // only invalid input.
+    bool unapproximated_as_question_mark = false;
     // With Approximate, glibc's transliterations alone: what iconv's //TRANSLIT writes.
     bool iconv_translit = false;
     // A byte-order mark at the start of the output (UTF-16 always has one).
@@ -148,8 +148,9 @@ class Transcoder final : public ByteSink {
     bool EncodeText(std::u32string_view text);
     // What a character the target lacks becomes where it is not approximated.
     std::u32string_view Replacement() const {
-        return options_.unmappable == OnUnmappable::Approximate && options_.unapproximated
-                   ? std::u32string_view(*options_.unapproximated)
+        return options_.unmappable == OnUnmappable::Approximate &&
+                       options_.unapproximated_as_question_mark
+                   ? std::u32string_view(U"?")
                    : std::u32string_view(options_.replacement);
     }
     void Unmappable(char32_t c, const byte* at);
