@@ -58,9 +58,18 @@ void RepairSink::EndOfText() {
     holding_ = false;  // no chain came: the held lines stay as they are
     Release();
     holding_ = true;
+    text_start_ = true;
 }
 
 void RepairSink::Line(std::string_view line, std::string_view end) {
+    if (text_start_) {
+        text_start_ = false;
+        constexpr std::string_view kMark = "\xEF\xBB\xBF";
+        if (line.starts_with(kMark)) {
+            WriteText(out_, kMark);
+            line.remove_prefix(kMark.size());
+        }
+    }
     std::optional<std::u32string> text = DecodeUtf8(line);
     if (text.has_value() && repairer_.Repair(*text, repaired_)) {
         holding_ = false;

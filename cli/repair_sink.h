@@ -20,7 +20,8 @@ class RepairSink final : public ByteSink {
     // `out` receives the repaired text, in UTF-8.
     explicit RepairSink(ByteSink& out) : out_(out) {}
 
-    // Valid UTF-8 (what the transcoder into UTF-8 writes).
+    // Valid UTF-8 (what the transcoder into UTF-8 writes).  A byte-order mark at the start of
+    // a text passes as it is, ahead of the lines.
     void Write(const byte* data, std::size_t n) override;
     // The text ends: its last line, if it has no line end, is repaired too.  The next Write
     // starts a new text, which keeps what the repairer learnt.
@@ -48,6 +49,7 @@ class RepairSink final : public ByteSink {
     std::string held_;
     std::vector<std::pair<std::size_t, std::size_t>> held_lines_;  // line, end: their lengths
     bool holding_ = true;
+    bool text_start_ = true;  // the next line is the text's first
 };
 
 // What standard error says after a repair: "repaired: utf-8 read as windows-1251" (each chain

@@ -158,6 +158,7 @@ class Recoder {
             // The repaired text, in UTF-8, goes through one transcoder into the target.
             TranscodeOptions t = TranscodeOptionsOf(options_);
             t.from = CodePage::Utf8;
+            t.keep_bom = true;  // clean text comes out as it went in
             if (options_.latin) t.to = CodePage::Utf8;
             transcoder_.emplace(t, sink, SchemeEncoder());
         } else if (options_.from_auto) {
@@ -252,6 +253,7 @@ class Recoder {
             t.replace_invalid = options_.replace.has_value();
             if (options_.replace.has_value()) t.replacement = DecodeText(*options_.replace);
             t.undefined_as_c1 = true;  // garbled text often went through a browser
+            t.keep_bom = true;
             repair_.emplace(*transcoder_);
             repair_reader_.emplace(t, *repair_);
             return;

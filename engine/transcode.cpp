@@ -298,6 +298,12 @@ void Transcoder::StartText(const byte* data, std::size_t n, bool final) {
         }
     }
     text_start_ = false;
+    if (skip > 0 && first_text_ && options_.keep_bom && !options_.bom) {
+        const CodePage written = options_.latin ? options_.from : options_.to;
+        if (written != CodePage::Utf16 && IsUnicode(written) && encoder_->CanEncode(kByteOrderMark))
+            EncodeText(U"\uFEFF");
+    }
+    first_text_ = false;
     counter_.emplace(options_.from, big_endian_);
     chunk_offset_ = skip;
     const std::string rest = head_.substr(skip);

@@ -58,6 +58,10 @@ struct TranscodeOptions {
     bool iconv_translit = false;
     // A byte-order mark at the start of the output (UTF-16 always has one).
     bool bom = false;
+    // A byte-order mark at the start of the output where the first text starts with one and
+    // the target is Unicode: a file that said it is Unicode still says so (a repaired file
+    // stays byte for byte the same where nothing was repaired).
+    bool keep_bom = false;
     LineEnds line_ends = LineEnds::Keep;
 };
 
@@ -197,6 +201,7 @@ class Transcoder final : public ByteSink {
 
     // The current text.
     bool text_start_ = true;
+    bool first_text_ = true;   // the current text is the output's first
     bool big_endian_ = false;  // of a UTF-16 source
     std::string head_;         // the first bytes, until the byte-order mark is decided
     byte carry_[8] = {};       // a character cut by the end of a Write

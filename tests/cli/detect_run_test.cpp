@@ -479,6 +479,42 @@ TEST_F(DetectRunTest, RepairHoldsTheStartOfATextUntilItsChainIsKnown) {
         << "the text past the held start was not written in order";
 }
 
+// A file that says it is Unicode still says so: clean text comes out byte for byte as it was.
+TEST_F(DetectRunTest, RepairKeepsTheByteOrderMarkOfTheText) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string text = "Ок\nСегодня мы поедем в город за покупками.\n";
+    const std::string garbled = Misread(text, "UTF-8", "CP1251");
+    const struct {
+        const char* name;
+        Args args;
+        std::string input, out;
+    } cases[] = {
+        {"clean utf-8", {}, mark + kParagraph, mark + kParagraph},
+        {"garbled utf-8, its short first line held", {}, mark + garbled, mark + text},
+        {"given -f utf-8", {"-f", "utf-8"}, mark + garbled, mark + text},
+        {"utf-16 into utf-8", {}, "\xFF\xFE" + In(text, "UTF-16LE"), mark + text},
+        {"into utf-16le", {"-t", "utf-16le"}, mark + text, "\xFF\xFE" + In(text, "UTF-16LE")},
+        {"into a page that has no mark",
+         {"-t", "windows-1251"},
+         mark + garbled,
+         In(text, "CP1251")},
+        {"no mark, none added", {}, garbled, text},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = File("in.txt", c.input);
+        Args args = {"--repair"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(path);
+        const RunResult r = RunTool(args);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, kExitSuccess) << r.err;
+    }
+    // Two inputs are one output: one mark, at its start.
+    const std::string path = File("in.txt", mark + text);
+    EXPECT_EQ(RunTool({"--repair", path, path}).out, mark + text + text);
+}
+
 TEST_F(DetectRunTest, RepairTakesALineLongerThanItHoldsInPieces) {
     std::string line;
     while (line.size() < 3 * kMaxRepairLine) line += "Вчера вечером мы долго сидели на кухне. ";
