@@ -81,9 +81,9 @@ QList<int> NeededColumnWidths(const QTreeView& view, const QString& start_name) 
     return need;
 }
 
-// Qt's save dialog asks before replacing a file; this one also asks before creating one.
-// Both open wide enough for the list to show the name, size, type and date columns whole.
-class CreatePromptingDialog final : public QFileDialog {
+// The save dialog asks before replacing a file and before creating one.  Both dialogs open wide
+// enough for the list to show the name, size, type and date columns whole.
+class PromptingFileDialog final : public QFileDialog {
   public:
     using QFileDialog::QFileDialog;
 
@@ -115,19 +115,33 @@ class CreatePromptingDialog final : public QFileDialog {
         adjustPosition(parentWidget());
     }
 
+    // Both questions are this dialog's (Qt's own is told not to ask), so that the name is shown
+    // as it is: Qt's boxes take a name that looks like markup ("<b>x.txt") for markup.
     void accept() override {
         const QStringList files = selectedFiles();
         if (acceptMode() == AcceptSave && !files.isEmpty()) {
             const QFileInfo target(files.first());
             if (!target.exists() && !target.isSymLink()) {
-                const auto answer = QMessageBox::question(
-                    this, windowTitle(),
-                    tr("%1 does not exist.\nDo you want to create it?").arg(target.fileName()),
-                    QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-                if (answer != QMessageBox::Yes) return;
+                if (!Ask(QMessageBox::Question,
+                         tr("%1 does not exist.\nDo you want to create it?").arg(target.fileName()),
+                         QMessageBox::Yes))
+                    return;
+            } else if (!target.isDir()) {  // (a folder's name opens it)
+                if (!Ask(
+                        QMessageBox::Warning,
+                        tr("%1 already exists.\nDo you want to replace it?").arg(target.fileName()),
+                        QMessageBox::No))
+                    return;
             }
         }
         QFileDialog::accept();
+    }
+
+    bool Ask(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButton preset) {
+        QMessageBox box(icon, windowTitle(), text, QMessageBox::Yes | QMessageBox::No, this);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(preset);
+        return box.exec() == QMessageBox::Yes;
     }
 };
 
@@ -147,7 +161,7 @@ QStringList NameFiltersFrom(const QString& filter) {
 }
 
 bool FileDialog::Execute() {
-    CreatePromptingDialog dialog(parent_, Title);
+    PromptingFileDialog dialog(parent_, Title);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The patterns are spelled out for case-blindness; the list shows the descriptions.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
@@ -155,6 +169,7 @@ bool FileDialog::Execute() {
     if (IsSave()) {
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);  // accept() asks instead
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);

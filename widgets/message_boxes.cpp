@@ -37,7 +37,9 @@ void ReserveCaptionWidth(QMessageBox& box) {
 
 // Every box is centred on the screen by its real frame once the desktop has framed it.  Its
 // buttons sit in the middle, as in a Windows message box, however wide the caption made it.
+// The text is shown as it is: a file's name may look like markup ("<b>x.txt").
 int RunBox(QMessageBox& box) {
+    box.setTextFormat(Qt::PlainText);
     box.setWindowModality(Qt::ApplicationModal);
     if (auto* buttons = box.findChild<QDialogButtonBox*>()) buttons->setCenterButtons(true);
     ReserveCaptionWidth(box);

@@ -205,6 +205,26 @@ class LayerTest : public QObject {
         QCOMPARE(box.escape_button, QStringLiteral("&OK"));
     }
 
+    // A file's name is shown as it is, whatever it holds: no box takes it for markup.
+    void boxes_show_names_as_they_are_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("plain box") << 0 << QStringLiteral("Файл \"/tmp/<b>x.txt\" пуст !?");
+        QTest::newRow("confirmation") << 1 << QStringLiteral("<i>a</i> &amp; <br>b");
+        QTest::newRow("error report") << 2 << QStringLiteral("<h1>Disk full</h1>");
+    }
+    void boxes_show_names_as_they_are() {
+        QFETCH(int, kind);
+        QFETCH(QString, text);
+        ModalDriver driver;
+        driver.Key(Qt::Key_Return);
+        if (kind == 0) ShowMessage(text);
+        if (kind == 1) ConfirmOk(text);
+        if (kind == 2) ShowErrorReport(text);
+        QCOMPARE(driver.seen().size(), 1);
+        QCOMPARE(driver.seen().first().text, kind == 2 ? text + QLatin1Char('.') : text);
+    }
+
     void confirmation_box_data() {
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("ok");
@@ -307,7 +327,7 @@ class LayerTest : public QObject {
     void save_dialog_prompts() {
         QFETCH(bool, exists);
         ScratchDir dir;
-        const std::string target = dir / "out.txt";
+        const std::string target = dir / "<b>out.txt";  // shown as it is, not as markup
         if (exists) WriteFileBytes(target, "old");
         SaveDialog sd(nullptr);
         sd.Title = QStringLiteral("Записать файл");
@@ -317,9 +337,11 @@ class LayerTest : public QObject {
         QVERIFY(!sd.Execute());
         QCOMPARE(driver.seen().size(), 3);
         QCOMPARE(driver.seen()[1].kind, QStringLiteral("QMessageBox"));
-        QVERIFY2(driver.seen()[1].text.contains(exists ? QStringLiteral("replace")
-                                                       : QStringLiteral("create")),
-                 qPrintable(driver.seen()[1].text));
+        const QString& asked = driver.seen()[1].text;
+        QVERIFY2(asked.startsWith(QStringLiteral("<b>out.txt ")), qPrintable(asked));
+        QVERIFY2(asked.contains(exists ? QStringLiteral("replace") : QStringLiteral("create")),
+                 qPrintable(asked));
+        QCOMPARE(driver.seen()[1].icon, exists ? QMessageBox::Warning : QMessageBox::Question);
         QCOMPARE(driver.seen()[2].caption, QStringLiteral("Записать файл"));
 
         driver.ChooseFile(Q(target)).Press(QStringLiteral("&Yes"));

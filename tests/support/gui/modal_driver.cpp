@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 
 namespace perekod::testing {
 namespace {
@@ -20,7 +21,10 @@ SeenBox Describe(QWidget* w) {
     box.kind = QString::fromLatin1(w->metaObject()->className());
     box.caption = w->windowTitle();
     if (auto* mb = qobject_cast<QMessageBox*>(w)) {
-        box.text = mb->text();
+        // As the box shows it: text Qt takes for markup loses its tags ("<b>x.txt" is "x.txt").
+        const bool rich = mb->textFormat() == Qt::RichText ||
+                          (mb->textFormat() == Qt::AutoText && Qt::mightBeRichText(mb->text()));
+        box.text = rich ? QTextDocumentFragment::fromHtml(mb->text()).toPlainText() : mb->text();
         box.icon = mb->icon();
         for (QAbstractButton* b : mb->buttons()) box.buttons << b->text();
         if (mb->defaultButton()) box.default_button = mb->defaultButton()->text();

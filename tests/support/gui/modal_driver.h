@@ -19,7 +19,7 @@ namespace perekod::testing {
 struct SeenBox {
     QString kind;  // the class name: QMessageBox, QFileDialog, perekod::TAboutBox...
     QString caption;
-    QString text;
+    QString text;  // as the box shows it
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;  // message boxes: the button texts, in order
     QString default_button;
