@@ -101,7 +101,7 @@ void ShowFileInPane(PaneLines& pane, QLabel& label, const std::string& name, Who
         ShowMessage(QStringLiteral("Файл ") + Quoted(name) + QStringLiteral(" пуст !?"));
         return;
     }
-    if (size < kPreviewLimit) {
+    if (size < PreviewLimit) {
         const auto load = [&] {
             File file;
             if (const int error = OpenForPreview(name, expected, file))

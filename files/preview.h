@@ -14,7 +14,7 @@ namespace perekod {
 class PaneLines;
 
 // Files of this size or more are shown line by line.
-inline constexpr std::int32_t kPreviewLimit = 20000;
+inline constexpr std::int32_t PreviewLimit = 20000;
 // The line-by-line path shows this much of each line.
 inline constexpr std::size_t kPreviewLineLength = 255;
 

@@ -44,7 +44,7 @@ bool CopyFileRaw(const std::string& source, const std::string& dest, const FileI
     // Creating the destination would empty the source before it is read.
     if (IsSameFile(in, dest)) return false;
     File out = File::OpenWrite(dest, /*truncate=*/true);
-    std::array<byte, kCopyBlockSize> buffer{};
+    std::array<byte, CopyBlockSize> buffer{};
     bool short_write = false;
     for (;;) {
         const std::size_t read = in.Read(buffer.data(), buffer.size());

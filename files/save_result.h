@@ -10,12 +10,12 @@ namespace perekod {
 
 class SaveDialog;
 
-inline constexpr std::size_t kCopyBlockSize = 4096;
+inline constexpr std::size_t CopyBlockSize = 4096;
 
 // Whether an existing regular file has this name (hidden dot files too; a directory not).
 bool FileFound(const std::string& name);
 
-// Copies `source` to `dest` in blocks of kCopyBlockSize.  False, with `dest` untouched, when
+// Copies `source` to `dest` in blocks of CopyBlockSize.  False, with `dest` untouched, when
 // the source cannot be opened or `dest` is the source itself; false after a short write
 // (the disk ran full), with both files closed.  Other failures throw IoError.
 bool CopyFileRaw(const std::string& source, const std::string& dest);

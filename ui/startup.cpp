@@ -62,12 +62,14 @@ int RunProgram(int argc, char** argv) {
     SetWorkDir(work_dir);
 
     auto form = std::make_unique<TForm1>();
+    Form1 = form.get();
     auto about = std::make_unique<TAboutBox>();
     AboutBox = about.get();
     CloseOnTerminationSignals(*form);
     form->showMaximized();
     QApplication::exec();
     AboutBox = nullptr;
+    Form1 = nullptr;
     return 0;
 }
 

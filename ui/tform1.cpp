@@ -16,6 +16,8 @@
 #include "widgets/program_font.h"
 
 namespace perekod {
+
+TForm1* Form1 = nullptr;
 namespace {
 
 const QString kFilter = QStringLiteral("Текстовые(ASCII) файлы|*.TXT|Все файлы|*.*");

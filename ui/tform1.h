@@ -47,4 +47,7 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 // The restored bounds of the main window (the frame, as the desktop places it).
 inline constexpr QRect kRestoredFrame{249, 111, 625, 489};
 
+// The program's main window, set at start-up while it runs.
+extern TForm1* Form1;
+
 }  // namespace perekod
