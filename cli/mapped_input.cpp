@@ -18,18 +18,21 @@ class Window {
         // Mapped whole at once: a fault for each 64 KiB that the converter reaches costs it
         // more than the one walk over the window.
         : size_(size),
-          base_(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, offset)) {}
+          base_(::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, offset)),
+          error_(base_ == MAP_FAILED ? errno : 0) {}
     ~Window() {
         if (ok()) ::munmap(base_, size_);
     }
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     bool ok() const { return base_ != MAP_FAILED; }
+    int error() const { return error_; }
     const byte* data() const { return static_cast<const byte*>(base_); }
 
   private:
     std::size_t size_;
     void* base_;
+    int error_;  // mmap's errno where it failed
 };
 
 }  // namespace
@@ -47,7 +50,7 @@ bool FeedMapped(int fd, ByteSink& sink) {
         Window window(fd, static_cast<off_t>(at), n);
         if (!window.ok()) {
             if (at == 0) return false;
-            throw IoError::FromErrno(ENOMEM);
+            throw IoError::FromErrno(window.error());
         }
         sink.Write(window.data(), n);
     }

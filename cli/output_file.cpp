@@ -321,6 +321,8 @@ void OutputFile::TakeOverOldFile() {
     KeepMode(file_.fd(), old_->st, owner);
 }
 
+namespace {
+
 // The output's directory refused a new file in it: the target is replaced through one (or is
 // one), so a file the user may write is refused there too, unlike by `>`.
 [[noreturn]] void FailInDirectory(int error) {
@@ -328,6 +330,8 @@ void OutputFile::TakeOverOldFile() {
         throw DetailedIoError(kAccessDenied, EACCES, "a new file cannot be made in its directory");
     Fail(error);
 }
+
+}  // namespace
 
 void OutputFile::CreateTemporary(bool new_file) {
     if (!g_named_temporary_files) {

@@ -32,7 +32,7 @@ namespace perekod {
 // What to do with a character that has no place in the target.
 enum class OnUnmappable : std::uint8_t {
     Stop,         // throw TranscodeError
-    Approximate,  // write ApproximationOf(c) where the target has it, else the replacement
+    Approximate,  // the first of ApproximationsOf(c) the target has, else the replacement
     Replace,      // write the replacement
 };
 
@@ -80,7 +80,7 @@ class TranscodeError final : public std::exception {
     TranscodeError(Incident incident, std::string page);
     const Incident& incident() const { return incident_; }
     // "line 3, column 7: "—" (U+2014) has no place in koi8-r",
-    // "byte 17: invalid utf-8: C3 28", "byte 40: utf-8 text cut short: E2 82"
+    // "offset 17: invalid utf-8 input: C3 28", "offset 40: utf-8 input cut short at its end: E2 82"
     const char* what() const noexcept override { return message_.c_str(); }
 
   private:

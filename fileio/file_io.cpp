@@ -141,10 +141,6 @@ std::int64_t File::Size() const {
     return StatOf(fd_).st_size;
 }
 
-void File::TruncateIfRegular() {
-    if (IsRegular() && ::ftruncate(fd_, 0) != 0) throw IoError::FromErrno(errno);
-}
-
 bool File::SameFileAs(const File& other) const {
     const struct stat a = StatOf(fd_);
     const struct stat b = StatOf(other.fd_);
@@ -157,10 +153,6 @@ bool File::IsRegular() const {
 FileIdentity File::Identity() const {
     const struct stat st = StatOf(fd_);
     return {st.st_dev, st.st_ino};
-}
-
-bool File::IsDirectory() const {
-    return S_ISDIR(StatOf(fd_).st_mode);
 }
 
 void File::Close() {

@@ -50,13 +50,10 @@ class File {
     void WriteAll(const byte* buf, std::size_t n);
     // Size in bytes of the open file.
     std::int64_t Size() const;
-    // Cuts a regular file to 0 bytes; other kinds of file (devices, pipes) are left as they are.
-    void TruncateIfRegular();
     // Whether the two open files are one and the same (device and inode).
     bool SameFileAs(const File& other) const;
     bool IsRegular() const;
     FileIdentity Identity() const;
-    bool IsDirectory() const;
 
     // Closes the file and reports a failed close.
     void Close();

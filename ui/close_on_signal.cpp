@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
+#include <cerrno>
 #include <csignal>
 
 namespace perekod {
@@ -15,16 +16,20 @@ namespace {
 
 int g_signal_pipe[2] = {-1, -1};
 
-// Only what is safe in a signal handler: one write to the pipe.
+// Only what is safe in a signal handler: one write to the pipe, which never blocks (a flood of
+// signals fills it, and one byte waiting is enough), and errno as the interrupted code had it.
 void OnSignal(int) {
+    const int saved = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(g_signal_pipe[1], &byte, 1);
+    errno = saved;
 }
 
 }  // namespace
 
 void CatchTerminationSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signal_pipe) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signal_pipe) != 0)
+        return;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);

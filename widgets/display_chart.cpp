@@ -53,10 +53,4 @@ void AppendDisplay(QString& out, Bytes bytes) {
     for (const byte b : bytes) *dst++ = QChar(kDisplayChart[b]);
 }
 
-QString DisplayLine(Bytes bytes) {
-    QString out;
-    AppendDisplay(out, bytes);
-    return out;
-}
-
 }  // namespace perekod

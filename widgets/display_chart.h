@@ -17,8 +17,6 @@ char16_t Win1251Char(byte b);
 // U+2400..U+241F and U+2421, so that they are seen and never break a line.
 QChar DisplayChar(byte b);
 
-// The display form of one line's bytes.
-QString DisplayLine(Bytes bytes);
 // Appends the display form of `bytes` to `out`.
 void AppendDisplay(QString& out, Bytes bytes);
 

@@ -126,10 +126,6 @@ class CentreOnShow final : public QObject {
 
 }  // namespace
 
-QRect MeasuredFrame(const QWidget& window) {
-    return window.geometry().marginsAdded(FrameMargins(window));
-}
-
 void KeepFrameOn(QWidget& window, FrameTarget target) {
     if (auto* running = window.findChild<QObject*>(QStringLiteral("perekod_frame_follower"),
                                                    Qt::FindDirectChildrenOnly)) {

@@ -17,10 +17,6 @@ namespace perekod {
 // Where a frame of the given size belongs.
 using FrameTarget = std::function<QRect(const QWidget& window, QSize frame)>;
 
-// The window's outer frame as the window manager reports it now (the window's own geometry
-// where the platform has no frame).
-QRect MeasuredFrame(const QWidget& window);
-
 // Keeps the frame of the shown, normal-state `window` on `target` until it has rested there
 // for a moment (half a second after the last correction or change of the frame's extents, a
 // few seconds at most).  Within that moment a move or resize by the user is undone too.

@@ -27,11 +27,6 @@ void PaneLines::Clear() {
     edit_.clear();
 }
 
-void PaneLines::LoadFromFile(const std::string& path) {
-    File file = File::OpenReadOrThrow(path);
-    LoadFromFile(file);
-}
-
 void PaneLines::LoadFromFile(File& file) {
     std::vector<byte> bytes;
     std::vector<byte> block(64 * 1024);

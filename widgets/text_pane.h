@@ -34,9 +34,7 @@ class PaneLines {
 
     // Makes the file's bytes the pane's text: CR LF, a lone CR and a lone LF each end a line,
     // the text ends at the first NUL.  File errors throw IoError; a text larger than the pane
-    // throws PaneFullError.
-    void LoadFromFile(const std::string& path);
-    // The same for a file already open, which it reads to the end and closes.
+    // throws PaneFullError.  Reads the open file to its end and closes it.
     void LoadFromFile(File& file);
     void LoadFromBytes(Bytes bytes);
 
