@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/utf8.h"
+
 namespace perekod::cli {
 namespace {
 
@@ -23,30 +25,9 @@ bool IsSpecialAt(std::string_view name, std::size_t i) {
 std::size_t PrintableAt(std::string_view s, std::size_t i) {
     const auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) return b >= 0x20 && b != 0x7F ? 1 : 0;
-    std::size_t length = 0;
-    char32_t code = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-        length = 2;
-        code = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        length = 3;
-        code = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        length = 4;
-        code = b & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(s[i + k]);
-        if ((next & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (next & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool invalid = code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF);
-    const bool c1_control = code >= 0x80 && code <= 0x9F;
-    return overlong || invalid || c1_control ? 0 : length;
+    const Sequence c = DecodeUtf8(reinterpret_cast<const byte*>(s.data()) + i, s.size() - i);
+    const bool c1_control = c.code_point >= 0x80 && c.code_point <= 0x9F;
+    return c.status == SequenceStatus::Ok && !c1_control ? c.length : 0;
 }
 
 // The escape of one byte inside $'...'.

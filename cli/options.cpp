@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/char_encoder.h"
+#include "engine/text_codec.h"
 #include "engine/utf8.h"
 
 namespace perekod::cli {
@@ -245,16 +246,6 @@ bool IsUnicodePage(CodePage page) {
     return !IsSingleByte(page);
 }
 
-bool IsValidUtf8(std::string_view text) {
-    const byte* p = reinterpret_cast<const byte*>(text.data());
-    for (std::size_t i = 0; i < text.size();) {
-        const Sequence s = DecodeUtf8(p + i, text.size() - i);
-        if (s.status != SequenceStatus::Ok) return false;
-        i += s.length;
-    }
-    return true;
-}
-
 // The checks that need the whole command line.
 std::optional<std::string> Validate(Parser& p, std::string_view locale_codeset) {
     Options& o = p.options;
@@ -361,7 +352,8 @@ std::optional<std::string> Validate(Parser& p, std::string_view locale_codeset) 
     if (o.bom && !IsUnicodePage(written))
         return "--bom: " + std::string(CanonicalName(written)) + " has no byte-order mark";
     if (o.replace.has_value()) {
-        if (!IsValidUtf8(*o.replace)) return std::string("the --replace text is not valid UTF-8");
+        if (!DecodeUtf8(*o.replace).has_value())
+            return std::string("the --replace text is not valid UTF-8");
         const std::unique_ptr<CharEncoder> target = o.scheme != nullptr
                                                         ? MakeSchemeEncoder(*o.scheme)
                                                     : o.latin ? MakeLatinEncoder(o.from)

@@ -11,6 +11,7 @@
 #include "cli/output_file.h"
 #include "cli/repair_sink.h"
 #include "engine/recode.h"
+#include "engine/text_codec.h"
 #include "engine/transcode.h"
 #include "engine/translit_reader.h"
 #include "engine/utf8.h"
@@ -58,18 +59,6 @@ class WatchedSink final : public ByteSink {
     bool failed_ = false;
 };
 
-std::u32string DecodeText(std::string_view utf8) {
-    std::u32string text;
-    const byte* p = reinterpret_cast<const byte*>(utf8.data());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const Sequence s = DecodeUtf8(p + i, utf8.size() - i);
-        if (s.status != SequenceStatus::Ok) break;  // checked by the parser
-        text += s.code_point;
-        i += s.length;
-    }
-    return text;
-}
-
 TranscodeOptions TranscodeOptionsOf(const Options& o) {
     TranscodeOptions t;
     t.from = o.from;
@@ -78,7 +67,7 @@ TranscodeOptions TranscodeOptionsOf(const Options& o) {
     if (o.replace.has_value()) {
         t.unmappable = OnUnmappable::Replace;
         t.replace_invalid = true;
-        t.replacement = DecodeText(*o.replace);
+        t.replacement = DecodeUtf8(*o.replace).value();  // checked by the parser
     }
     if (o.approx) t.unmappable = OnUnmappable::Approximate;
     t.iconv_translit = o.iconv_translit;
@@ -251,7 +240,7 @@ class Recoder {
             t.from = page;
             t.to = CodePage::Utf8;
             t.replace_invalid = options_.replace.has_value();
-            if (options_.replace.has_value()) t.replacement = DecodeText(*options_.replace);
+            if (options_.replace.has_value()) t.replacement = DecodeUtf8(*options_.replace).value();
             t.undefined_as_c1 = true;  // garbled text often went through a browser
             t.keep_bom = true;
             repair_.emplace(*transcoder_);

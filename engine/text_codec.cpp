@@ -1,85 +1,31 @@
 #include "engine/text_codec.h"
 
+#include <algorithm>
+
 #include "engine/c1_controls.h"
 #include "engine/codepage_tables.h"
+#include "engine/utf8.h"
 
 namespace perekod {
 namespace {
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes one UTF-8 sequence at `p`; returns its length, 0 when it is invalid.
-std::size_t DecodeOne(const unsigned char* p, std::size_t left, char32_t& out) {
-    const unsigned b0 = p[0];
-    if (b0 < 0x80) {
-        out = b0;
-        return 1;
-    }
-    std::size_t n = 0;
-    char32_t c = 0;
-    char32_t min = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        n = 2, c = b0 & 0x1F, min = 0x80;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        n = 3, c = b0 & 0x0F, min = 0x800;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        n = 4, c = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (left < n) return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        c = (c << 6) | (p[i] & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return 0;
-    out = c;
-    return n;
-}
-
 std::u32string DecodeUtf16(std::string_view bytes, bool big_endian) {
     std::u32string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t units = bytes.size() / 2;
-    const auto unit = [&](std::size_t i) -> char32_t {
-        const unsigned a = p[2 * i], b = p[2 * i + 1];
-        return big_endian ? (a << 8 | b) : (b << 8 | a);
-    };
-    for (std::size_t i = 0; i < units; ++i) {
-        const char32_t u = unit(i);
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units) {
-            const char32_t v = unit(i + 1);
-            if (v >= 0xDC00 && v <= 0xDFFF) {
-                out.push_back(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        out.push_back(u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
+    const auto* p = reinterpret_cast<const byte*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Sequence s = perekod::DecodeUtf16(p + i, bytes.size() - i, big_endian);
+        const bool ok = s.status == SequenceStatus::Ok;
+        out.push_back(ok ? s.code_point : kReplacementCharacter);
+        i += ok ? s.length : std::min<std::size_t>(2, s.length);  // a unit at a time
     }
-    if (bytes.size() % 2 != 0) out.push_back(kReplacement);
     return out;
 }
 
 }  // namespace
 
 void AppendUtf8(std::string& out, char32_t c) {
-    const auto put = [&](unsigned v) { out.push_back(static_cast<char>(v)); };
-    if (c < 0x80) {
-        put(c);
-    } else if (c < 0x800) {
-        put(0xC0 | (c >> 6));
-        put(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        put(0xE0 | (c >> 12));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    } else {
-        put(0xF0 | (c >> 18));
-        put(0x80 | ((c >> 12) & 0x3F));
-        put(0x80 | ((c >> 6) & 0x3F));
-        put(0x80 | (c & 0x3F));
-    }
+    byte buf[4];
+    out.append(reinterpret_cast<const char*>(buf), EncodeUtf8(c, buf));
 }
 
 std::string ToUtf8(std::u32string_view text) {
@@ -92,14 +38,13 @@ std::string ToUtf8(std::u32string_view text) {
 std::optional<std::u32string> DecodeUtf8(std::string_view bytes) {
     std::u32string out;
     out.reserve(bytes.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* p = reinterpret_cast<const byte*>(bytes.data());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        char32_t c = 0;
-        const std::size_t n = DecodeOne(p + i, bytes.size() - i, c);
-        if (n == 0) return std::nullopt;
-        out.push_back(c);
-        i += n;
+        const Sequence s = perekod::DecodeUtf8(p + i, bytes.size() - i);
+        if (s.status != SequenceStatus::Ok) return std::nullopt;
+        out.push_back(s.code_point);
+        i += s.length;
     }
     return out;
 }
@@ -111,7 +56,7 @@ std::u32string DecodeSingleByte(std::string_view bytes, const std::array<char32_
     out.reserve(bytes.size());
     for (char b : bytes) {
         const char32_t c = table[static_cast<unsigned char>(b)];
-        out.push_back(c == kNoChar ? kReplacement : c);
+        out.push_back(c == kNoChar ? kReplacementCharacter : c);
     }
     return out;
 }
@@ -143,11 +88,11 @@ std::u32string DecodeLossy(std::string_view bytes, CodePage page) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t i = 0;
     out.reserve(bytes.size());
-    while (i < bytes.size()) {
-        char32_t c = 0;
-        const std::size_t n = DecodeOne(p + i, bytes.size() - i, c);
-        out.push_back(n == 0 ? kReplacement : c);
-        i += n == 0 ? 1 : n;
+    while (i < bytes.size()) {  // (each byte of a broken sequence is one U+FFFD)
+        const Sequence s = perekod::DecodeUtf8(p + i, bytes.size() - i);
+        const bool ok = s.status == SequenceStatus::Ok;
+        out.push_back(ok ? s.code_point : kReplacementCharacter);
+        i += ok ? s.length : 1;
     }
     return out;
 }

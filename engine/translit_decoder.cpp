@@ -2,23 +2,10 @@
 
 #include <stdexcept>
 
+#include "engine/text_codec.h"
+
 namespace perekod {
 namespace {
-
-// The code points of a valid UTF-8 spelling.
-std::u32string DecodeUtf8(std::string_view text) {
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? b : n == 2 ? b & 0x1Fu : n == 3 ? b & 0x0Fu : b & 0x07u;
-        for (std::size_t k = 1; k < n && i + k < text.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
-        out += cp;
-        i += n;
-    }
-    return out;
-}
 
 bool IsCombiningMark(char32_t cp) {
     return cp >= 0x300 && cp <= 0x36F;
@@ -34,7 +21,7 @@ TranslitDecoder::TranslitDecoder(const TranslitScheme& scheme) {
         case_[cp] = CaseOf(cp);
     }
     const auto add = [&](std::string_view text, char32_t letter, LetterCase letter_case) {
-        const std::u32string spelling = DecodeUtf8(text);
+        const std::u32string spelling = DecodeUtf8(text).value();  // the scheme's own tables
         if (spelling.size() == 1 && spelling[0] < kTableEnd && !taken[spelling[0]]) {
             const char32_t cp = spelling[0];
             taken[cp] = true;
