@@ -46,6 +46,7 @@ using perekod::testing::Shell;
 using perekod::testing::Snapshot;
 using perekod::testing::Take;
 using perekod::testing::WaitExit;
+using perekod::testing::WaitForUnnamedFileIn;
 using perekod::testing::WriteFileBytes;
 
 constexpr uid_t kOtherUser = 65534;  // nobody
@@ -457,7 +458,7 @@ TEST(CliAttackSignals, TheRealToolLeavesNothingWhateverEndsIt) {
         const std::set<std::string> entries = DirEntries(dir.path());
         const pid_t pid = StartTool({"-f", "win", "-t", "koi", "-o", target, fifo});
         const int writer = FeedHalf(fifo);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(WaitForUnnamedFileIn(pid, dir.path())) << "the tool did not start writing";
         EXPECT_EQ(DirEntries(dir.path()), entries) << "the unfinished result has a name";
         ::kill(pid, signal_number);
         EXPECT_EQ(WaitExit(pid), 128 + signal_number);

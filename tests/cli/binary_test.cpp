@@ -27,7 +27,9 @@ using perekod::testing::DirEntries;  // temporary files (".perekod-cli.XXXXXX") 
 using perekod::testing::FingerprintOf;
 using perekod::testing::ReadFileBytes;
 using perekod::testing::ScratchDir;
+using perekod::testing::UnnamedFilesIn;
 using perekod::testing::WaitExit;
+using perekod::testing::WaitForUnnamedFileIn;
 using perekod::testing::WriteFileBytes;
 using Args = std::vector<std::string>;
 
@@ -66,22 +68,6 @@ class BinaryTest : public ::testing::Test {
 
     ScratchDir dir_;
 };
-
-// How many descriptors of the process lead to a file without a name in the directory.  (Not
-// any file there: on its way the process opens its standard error and the target too.)
-std::size_t UnnamedFilesIn(pid_t pid, const std::string& dir) {
-    static constexpr std::string_view kUnnamed = " (deleted)";
-    std::size_t count = 0;
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
-    for (const std::string& fd : DirEntries(fds)) {
-        char target[4096];
-        const ssize_t n = ::readlink((fds + fd).c_str(), target, sizeof target);
-        if (n <= 0) continue;
-        const std::string_view path(target, static_cast<std::size_t>(n));
-        if (path.starts_with(dir) && path.ends_with(kUnnamed)) ++count;
-    }
-    return count;
-}
 
 TEST_F(BinaryTest, EveryDirectionBetweenCodePagesMovesExactlyTheLetters) {
     const std::string input = File("every-byte.txt", testing::EveryByteLine());
@@ -209,9 +195,8 @@ TEST_F(BinaryTest, AnInterruptedRunLeavesNoTemporaryFile) {
     const pid_t pid = Start({"--desktop", "-f", "win", "-t", "koi", "-o", target, dir_ / "fifo"},
                             "/dev/null", "/dev/null", dir_ / "err");
     // The new content goes to a file without a name: it shows among the descriptors only.
-    for (int i = 0; i < 500 && UnnamedFilesIn(pid, dir_.path()) < 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(UnnamedFilesIn(pid, dir_.path()), 1u) << "the output was not prepared";
+    EXPECT_TRUE(WaitForUnnamedFileIn(pid, dir_.path())) << "the output was not prepared";
+    EXPECT_EQ(UnnamedFilesIn(pid, dir_.path()), 1u);
     EXPECT_EQ(DirEntries(dir_.path()), (std::set<std::string>{"err", "fifo", "target.txt"}));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(WaitExit(pid), 128 + SIGTERM);

@@ -7,12 +7,14 @@
 // e2e_xvfb.sh.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "files/work_file.h"
 #include "tests/support/file_snapshot.h"
@@ -25,6 +27,22 @@ using namespace perekod;
 using namespace perekod::testing;
 
 namespace {
+
+// Whether some process holds a flock on `path`, as /proc/locks lists it (without taking it).
+bool FlockHeldOn(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const std::string id = " " +
+                           QString::asprintf("%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
+                                             static_cast<unsigned long long>(st.st_ino))
+                               .toStdString() +
+                           " ";
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);)
+        if (line.find(" FLOCK ") != std::string::npos && line.find(id) != std::string::npos)
+            return true;
+    return false;
+}
 
 constexpr uid_t kOtherUser = 65534;  // nobody
 constexpr gid_t kOtherGroup = 65534;
@@ -231,8 +249,8 @@ class AttackTest : public QObject {
                       QStringLiteral("flock"), QStringLiteral("-n"), Q(install.path()),
                       QStringLiteral("sleep"), QStringLiteral("30")});
         QVERIFY(holder.waitForStarted(10000));
-        QTest::qWait(300);
-        QCOMPARE(holder.state(), QProcess::Running);  // it holds the flock
+        QTRY_VERIFY_WITH_TIMEOUT(FlockHeldOn(install.path()), 20000);
+        QCOMPARE(holder.state(), QProcess::Running);
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

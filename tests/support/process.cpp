@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <string_view>
+#include <thread>
 
 extern char** environ;
 
@@ -53,6 +57,28 @@ std::set<std::string> DirEntries(const std::string& dir) {
         ::closedir(d);
     }
     return names;
+}
+
+std::size_t UnnamedFilesIn(pid_t pid, const std::string& dir) {
+    static constexpr std::string_view kUnnamed = " (deleted)";
+    std::size_t count = 0;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+    for (const std::string& fd : DirEntries(fds)) {
+        char target[4096];
+        const ssize_t n = ::readlink((fds + fd).c_str(), target, sizeof target);
+        if (n <= 0) continue;
+        const std::string_view path(target, static_cast<std::size_t>(n));
+        if (path.starts_with(dir) && path.ends_with(kUnnamed)) ++count;
+    }
+    return count;
+}
+
+bool WaitForUnnamedFileIn(pid_t pid, const std::string& dir) {
+    for (int i = 0; i < 1000; ++i) {
+        if (UnnamedFilesIn(pid, dir) > 0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 }  // namespace perekod::testing

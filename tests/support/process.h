@@ -28,4 +28,10 @@ int WaitExit(pid_t pid);
 // The names in a directory, without "." and "..".
 std::set<std::string> DirEntries(const std::string& dir);
 
+// How many descriptors of the process lead to a file without a name in the directory.  (Not
+// any file there: on its way the process opens its standard error and the target too.)
+std::size_t UnnamedFilesIn(pid_t pid, const std::string& dir);
+// Waits (10 s at most) until the process has such a file open: its output is made.
+bool WaitForUnnamedFileIn(pid_t pid, const std::string& dir);
+
 }  // namespace perekod::testing
