@@ -12,6 +12,7 @@
 #include "engine/repair.h"
 #include "engine/text_codec.h"
 #include "engine/text_score.h"
+#include "engine/utf8.h"
 
 namespace perekod {
 namespace {
@@ -157,31 +158,22 @@ void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace pl
             }
             continue;
         }
-        std::size_t len = 0;
-        char32_t cp = 0, min = 0;
-        if (b0 >= 0xC2 && b0 <= 0xDF)
-            len = 2, cp = b0 & 0x1F, min = 0x80;
-        else if (b0 >= 0xE0 && b0 <= 0xEF)
-            len = 3, cp = b0 & 0x0F, min = 0x800;
-        else if (b0 >= 0xF0 && b0 <= 0xF4)
-            len = 4, cp = b0 & 0x07, min = 0x10000;
-        std::size_t k = 1;
-        if (len != 0) {
-            for (; k < len && i + k < n && (p[i + k] & 0xC0) == 0x80; ++k)
-                cp = (cp << 6) | (p[i + k] & 0x3F);
-            if (k < len && i + k == n && place.cut_end) return;
-        }
+        const Sequence s = DecodeUtf8(p + i, n - i);
+        const bool cut = s.status == SequenceStatus::Incomplete;
+        if (cut && place.cut_end) return;
         ++c.non_ascii;
-        if (len == 0 || k < len || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        if (s.status != SequenceStatus::Ok) {
             // Each byte of a broken sequence is one error, and UTF-8 text all but never has one:
             // a single-byte page's lone letter is not UTF-8's broken one ("к ЦП", "* vtН").
             c.scorer.Feed(ClassSymbol(CharClass::Invalid));
             c.scorer.Add(kBrokenUtf8Cost);
             // (A character cut at the end is no byte of another page: the input may be a head.)
-            if (!(k < len && i + k == n)) ++c.broken;
+            if (!cut) ++c.broken;
             ++i;
             continue;
         }
+        const char32_t cp = s.code_point;
+        const std::size_t len = s.length;
         const Symbol sym = Classify(cp);
         c.scorer.Feed(sym);
         // Russian text in UTF-8 is two bytes a letter; a three-byte character outside the
