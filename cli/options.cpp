@@ -424,9 +424,11 @@ ParseResult ParseArguments(const std::vector<std::string>& args, std::string_vie
         } else {
             // Bundled short options: flags, and at most one that takes a value, last.
             for (std::size_t k = 1; k < arg.size() && !error; ++k) {
+                // (-? is iconv's -h.)
+                const char letter = arg[k] == '?' ? 'h' : arg[k];
                 const auto known =
                     std::find_if(kOptions.begin(), kOptions.end(), [&](const KnownOption& s) {
-                        return s.short_name != 0 && s.short_name == arg[k];
+                        return s.short_name != 0 && s.short_name == letter;
                     });
                 if (known == kOptions.end())
                     return UsageError{arg[k] == '-'
@@ -540,7 +542,7 @@ std::string UsageText() {
            "       perekod-cli --detect [INPUT ...]\n"
            "       perekod-cli --repair [-f FROM] [-t TO] [OPTION...] [INPUT ...]\n"
            "       perekod-cli -l | --list\n"
-           "       perekod-cli -h | --help | --usage\n"
+           "       perekod-cli -h | -? | --help | --usage\n"
            "       perekod-cli -V | --version\n";
 }
 
@@ -590,7 +592,7 @@ std::string HelpText() {
            "      --verbose          print the name of each input named, as it is read\n"
            "  -l, --list             print the code pages and their aliases, one a line, and\n"
            "                         the schemes with the standards they follow\n"
-           "  -h, --help             print this help\n"
+           "  -h, -?, --help         print this help\n"
            "      --usage            print the usage lines above\n"
            "  -V, --version          print the version\n"
            "\n"

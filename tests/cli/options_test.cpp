@@ -261,6 +261,7 @@ TEST(ParseArguments, HelpVersionAndListNeedNoConversion) {
         {{"--version"}, Action::Version},
         {{"--vers"}, Action::Version},
         {{"-V"}, Action::Version},  // as in iconv
+        {{"-?"}, Action::Help},     // iconv's too
         {{"--usage"}, Action::Usage},
         {{"-l"}, Action::List},
         {{"--list"}, Action::List},
