@@ -46,7 +46,7 @@ constexpr Approximation kTable[] = {
     {0x0490, U"Г"},    // Ґ
     {0x0491, U"г"},    // ґ
     {0x2002, U" "},    // en space ... hair space
-    {0x2003, U" "},   {0x2004, U" "}, {0x2005, U" "}, {0x2006, U" "}, {0x2007, U" "},
+    {0x2003, U" "},   {0x2004, U" "}, {0x2005, U" "}, {0x2006, U" "},
     {0x2008, U" "},   {0x2009, U" "}, {0x200A, U" "}, {0x2010, U"-"},  // hyphen
     {0x2011, U"-"},                                                    // non-breaking hyphen
     {0x2012, U"-"},                                                    // figure dash
@@ -64,7 +64,6 @@ constexpr Approximation kTable[] = {
     {0x2020, U"+"},                                                    // †
     {0x2022, U"*"},                                                    // •
     {0x2026, U"..."},                                                  // …
-    {0x202F, U" "},                                                    // narrow no-break space
     {0x2030, U"%o"},                                                   // ‰
     {0x2032, U"'"},                                                    // ′
     {0x2033, U"\""},                                                   // ″
@@ -81,8 +80,8 @@ constexpr Approximation kTable[] = {
     {0x2264, U"<="},                                                   // ≤
     {0x2265, U">="},                                                   // ≥
     {0x2580, U"#"},                                                    // block elements
-    {0x2584, U"#"},   {0x2588, U"#"}, {0x258C, U"#"}, {0x2590, U"#"}, {0x2591, U"#"},
-    {0x2592, U"#"},   {0x2593, U"#"}, {0x25A0, U"#"},  // ■
+    {0x2584, U"#"},   {0x2588, U"#"}, {0x258C, U"#"}, {0x2590, U"#"},
+    {0x2591, U"#"},   {0x2592, U"#"}, {0x2593, U"#"}, {0x25A0, U"#"},  // ■
 };
 
 constexpr bool Sorted() {
@@ -120,6 +119,12 @@ Approximations One(std::u32string_view text) {
 
 Approximations ApproximationsOf(char32_t c, bool iconv_only) {
     if (!iconv_only) {
+        // The no-break spaces of numbers ("1 000") stay unbreakable where the target has one.
+        if (c == 0x2007 || c == 0x202F) {
+            Approximations a = One(U"\u00A0");
+            a.texts[a.count++] = U" ";
+            return a;
+        }
         if (c >= 0x2500 && c <= 0x257F) return One(BoxDrawing(c));
         const auto* it =
             std::lower_bound(std::begin(kTable), std::end(kTable), c,

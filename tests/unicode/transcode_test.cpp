@@ -296,7 +296,10 @@ TEST(Transcode, ApproximationsAndTheirCounts) {
     const Case cases[] = {
         {CodePage::Koi8r, "«Ёлка» — №5…", "\"Ёлка\" - N5...", 5, 0},
         {CodePage::Cp866, "«Ёлка» — №5…", "\"Ёлка\" - №5...", 4, 0},
-        {CodePage::Win1251, "a\u202Fb\u2212c\u2603", "a b-c?", 2, 1},
+        // A narrow or a figure no-break space is a no-break space where the target has one.
+        {CodePage::Win1251, "a\u202Fb\u2212c\u2603", "a\u00A0b-c?", 2, 1},
+        {CodePage::Cp866, "1\u20071\u202F000", "1\u00A01\u00A0000", 2, 0},
+        {CodePage::Ascii, "1\u202F000", "1 000", 1, 0},
         {CodePage::Koi8r, "Ґанок, їжак", "Ганок, iжак", 2, 0},
         {CodePage::Win1251, "╔═╗║└─┘", "+=+|+-+", 7, 0},
         // glibc's transliterations: a stress accent dropped, é as e; ☃ has none.
