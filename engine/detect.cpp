@@ -78,6 +78,7 @@ struct Candidate {
     TextScorer scorer;
     std::int64_t non_ascii = 0;  // characters from non-ASCII bytes (units for UTF-16)
     std::int64_t broken = 0;     // UTF-8: the bytes of broken sequences
+    bool long_char = false;      // UTF-8: a character of four bytes, or three that are no word
     int carry = -1;              // UTF-16: the first byte of a unit split between blocks
     bool live = true;
     // Out for good, whatever its score: a page that valid UTF-8 rules out (see RuledOutByUtf8).
@@ -141,6 +142,15 @@ constexpr bool IsRareLatin(char32_t c) {
              (c >= 0x1CD && c <= 0x1DC) || c == 0x18F || c == 0x259);
 }
 
+// The pictographs of the supplementary planes: U+1F000..U+1FAFF.
+constexpr bool IsEmoji(char32_t c) {
+    return c >= 0x1F000 && c <= 0x1FAFF;
+}
+
+constexpr bool IsAsciiLetter(unsigned char b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
+}
+
 // Blocks end before an ASCII byte or at the end of a sample, so no UTF-8 sequence is split
 // between two blocks of one sample.
 void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace place) {
@@ -174,20 +184,30 @@ void FeedUtf8(Candidate& c, const unsigned char* p, std::size_t n, BlockPlace pl
         }
         const char32_t cp = s.code_point;
         const std::size_t len = s.length;
+        // (cp866 reads a three-byte character as a lower-case word where both its continuation
+        // bytes are A0..AF: "⨡" is "тиб".)
+        const auto lower866 = [](unsigned char b) { return b >= 0xA0 && b <= 0xAF; };
+        c.long_char =
+            c.long_char || len == 4 || (len == 3 && !(lower866(p[i + 1]) && lower866(p[i + 2])));
         const Symbol sym = Classify(cp);
         c.scorer.Feed(sym);
         // Russian text in UTF-8 is two bytes a letter; a three-byte character outside the
-        // punctuation is more likely three letters of a single-byte page.
-        if (len >= 3 && sym >= ClassSymbol(CharClass::Sign))
+        // punctuation is more likely three letters of a single-byte page.  (Not an emoji's four:
+        // F0 9F is "рЯ" or "ЁЯ" where it reads as letters, no Russian word's start.)
+        if (len >= 3 && sym >= ClassSymbol(CharClass::Sign) && !IsEmoji(cp))
             c.scorer.Add(kThreeByteCost * static_cast<std::int64_t>(len - 2));
-        // Nor does it have letters of other alphabets, which two letters of a page make.
-        if (len == 2 &&
-            (sym == ClassSymbol(CharClass::LatinLetter) || sym == ClassSymbol(CharClass::Other)))
-            c.scorer.Add(kTwoByteForeignCost);
-        // Least of all the Latin letters past Western and Central Europe's, and phonetics':
-        // that class holds hundreds where a page has a few, and two capitals of iso-8859-5
-        // make one of them ("ЦП" is C6 BF, "ƿ").
-        if (len == 2 && IsRareLatin(cp)) c.scorer.Add(kRareLatinCost);
+        // Nor does it have letters of other alphabets, which two letters of a page make; least
+        // of all the Latin letters past Western and Central Europe's, and phonetics': that class
+        // holds hundreds where a page has a few, and two capitals of iso-8859-5 make one of them
+        // ("ЦП" is C6 BF, "ƿ").  A Latin letter inside a Latin word is that word's ("Österreich";
+        // windows-1251 would read "Г–sterreich").
+        const bool latin = cp <= 0x2AF;  // Latin-1's letters to the phonetic alphabet's
+        if (len == 2 && !(latin && (IsAsciiLetter(i > 0 ? p[i - 1] : 0) ||
+                                    IsAsciiLetter(i + len < n ? p[i + len] : 0)))) {
+            if (sym == ClassSymbol(CharClass::LatinLetter) || sym == ClassSymbol(CharClass::Other))
+                c.scorer.Add(kTwoByteForeignCost);
+            if (IsRareLatin(cp)) c.scorer.Add(kRareLatinCost);
+        }
         i += len;
     }
 }
@@ -342,9 +362,10 @@ std::int64_t RepairedScore(std::string_view piece, CodePage page, std::int64_t& 
 // Russian, and box drawing reads better than letters that make no words: the page is the one
 // whose reading, repaired, gives the best text.
 // `margin`: how far the reading of the plain winner, repaired, is behind; `text`: whether the
-// best reading, repaired, is text at all.
+// best reading, repaired, is text at all; `russian`: whether it reads as Russian.
 const Candidate* PageOfGarbledText(std::string_view sample, std::span<const Candidate> candidates,
-                                   const Candidate* winner, std::int64_t& margin, bool& text) {
+                                   const Candidate* winner, std::int64_t& margin, bool& text,
+                                   bool& russian) {
     const std::string_view piece = GarblingPiece(sample);
     const Candidate* best = winner;
     std::int64_t non_ascii = 0;
@@ -366,6 +387,7 @@ const Candidate* PageOfGarbledText(std::string_view sample, std::span<const Cand
     }
     margin = best_score - winner_score;
     text = best_score - best->prior >= kNotTextPerChar * best_non_ascii;
+    russian = best_score - best->prior >= kNotRussianPerChar * best_non_ascii;
     return best;
 }
 
@@ -396,7 +418,8 @@ Detection Unknown(std::string_view reason) {
 
 // `lines_of_another_page`: the lines of a UTF-8 file that are not UTF-8; they must read as plain
 // Russian in a page, else the answer is Unknown.
-Detection Decide(std::span<const std::string_view> samples, bool lines_of_another_page) {
+Detection Decide(std::span<const std::string_view> samples, bool lines_of_another_page,
+                 bool lost_bytes = false) {
     const Stats stats = Gather(samples);
     if (stats.bytes == 0) return Unknown("empty");
     const std::string_view head = samples.front();
@@ -511,7 +534,9 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
 
     for (Candidate& c : candidates) {
         c.scorer.Finish();
-        c.scorer.EndText();
+        // (Valid UTF-8's signs are text, but for one of two bytes alone: "°" is as likely
+        // iso-8859-5's "ТА".)
+        c.scorer.EndText(c.decoder == Decoder::Utf8 && c.broken == 0 && c.long_char);
     }
     // Valid UTF-8 rules some pages out (see RuledOutByUtf8); it may have fallen behind them.
     const auto utf8 = std::find_if(candidates.begin(), candidates.end(),
@@ -534,6 +559,13 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
         winner->decoder == Decoder::Utf8 &&
         (winner->broken != 0 || AnyBrokenUtf8(samples, rest_sample, rest_offset));
     if (broken_utf8) {
+        // Garbled text saved in the page that garbled it, each byte the page lacks lost as "?":
+        // windows-1251's one, 98 ("И" is D0 98), lost every time, else the "?" are a UTF-8
+        // text's own damage.
+        if (!stats.seen[0x98] && OnlyLostBytes(samples)) {
+            const Detection page = Decide(samples, true, true);
+            if (page.kind == DetectKind::Page) return page;
+        }
         const std::string lines = LinesOfAnotherPage(samples);
         const std::string_view view = lines;
         if (!lines.empty()) {
@@ -541,7 +573,7 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
             if (page.kind == DetectKind::Page) return page;
         }
     }
-    if (lines_of_another_page &&
+    if (lines_of_another_page && !lost_bytes &&
         (winner->non_ascii == 0 || winner->scorer.Score() < kGarbledPerChar * winner->non_ascii))
         return Unknown("not Russian");
     // A Western page's text (its accented letters inside Latin words) is none of these pages'.
@@ -556,10 +588,11 @@ Detection Decide(std::span<const std::string_view> samples, bool lines_of_anothe
         winner->non_ascii >= kGarbledMinChars &&
         winner->scorer.Score() < kGarbledPerChar * winner->non_ascii) {
         std::int64_t margin = 0;
-        bool text = false;
-        const Candidate* repaired = PageOfGarbledText(head, candidates, winner, margin, text);
+        bool text = false, russian = false;
+        const Candidate* repaired =
+            PageOfGarbledText(head, candidates, winner, margin, text, russian);
         if (not_text && !text) return Unknown("not text");
-        if (repaired == winner && winner->decoder == Decoder::SingleByte &&
+        if (repaired == winner && winner->decoder == Decoder::SingleByte && !russian &&
             winner->scorer.Score() < kNotRussianPerChar * winner->non_ascii)
             return Unknown("not Russian");
         if (repaired != winner) {

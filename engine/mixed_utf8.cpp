@@ -20,6 +20,7 @@ constexpr std::size_t kMinBroken = 16;
 struct Utf8Count {
     std::size_t characters = 0;  // UTF-8 characters outside ASCII
     std::size_t broken = 0;      // bytes of broken sequences
+    std::size_t not_lost = 0;    // broken sequences that no "?" cuts short
 };
 
 // Reads whole blocks of ASCII and two-byte characters (Russian's letters) from `i` on while
@@ -93,10 +94,12 @@ Utf8Count CountUtf8(std::string_view bytes, bool cut_start, bool cut_end) {
         }
         const Sequence seq = DecodeUtf8(p + i, n - i);
         if (seq.status == SequenceStatus::Incomplete && cut_end) break;
-        if (seq.status == SequenceStatus::Ok)
+        if (seq.status == SequenceStatus::Ok) {
             ++count.characters;
-        else
+        } else {
             count.broken += seq.length;
+            if (i + seq.length == n || p[i + seq.length] != '?') ++count.not_lost;
+        }
         i += seq.length;
     }
     return count;
@@ -126,6 +129,16 @@ bool AnyBrokenUtf8(std::span<const std::string_view> samples, std::size_t first,
         if (CountUtf8(samples[s].substr(from), s != 0 && from == 0, true).broken != 0) return true;
     }
     return false;
+}
+
+bool OnlyLostBytes(std::span<const std::string_view> samples) {
+    std::size_t broken = 0;
+    for (std::size_t s = 0; s < samples.size(); ++s) {
+        const Utf8Count count = CountUtf8(samples[s], s != 0, s + 1 != samples.size());
+        if (count.not_lost != 0) return false;
+        broken += count.broken;
+    }
+    return broken != 0;
 }
 
 std::string LinesOfAnotherPage(std::span<const std::string_view> samples) {

@@ -485,9 +485,11 @@ class TextScorer {
 
     // Ends a whole text (after Finish()), scoring what only the whole tells.  A text is made of
     // words: typography with no letter or digit at all ("—", "■ ©") is more likely a word that
-    // another page reads.  (A line of box drawing alone is common, so lines are not scored so.)
-    void EndText() {
-        if (has_typography_ && !has_word_) score_ += kNoWordCost;
+    // another page reads, but for valid UTF-8 (`signs_are_text`), whose signs and emoji are
+    // text as they are ("×", "😀").  (A line of box drawing alone is common, so lines are not
+    // scored so.)
+    void EndText(bool signs_are_text = false) {
+        if (has_typography_ && !has_word_ && !signs_are_text) score_ += kNoWordCost;
         // Once for the whole text: a code page's table lists its letters one by one.
         if (ukrainian_word_) score_ += kDetachedCost;
         // Words that do not end like a sentence are a piece cut from one: its first word was

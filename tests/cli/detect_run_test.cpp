@@ -318,6 +318,13 @@ TEST_F(DetectRunTest, AnEmptyInputIsConvertedToNothing) {
     EXPECT_EQ(repaired.status, kExitSuccess);
 }
 
+// UTF-8 with each "И" (D0 98) lost as "?": garbled text saved in windows-1251, which has no 98.
+std::string WithTheIsLost(std::string utf8) {
+    for (std::size_t at = 0; (at = utf8.find("\xD0\x98", at)) != std::string::npos;)
+        utf8[++at] = '?';
+    return utf8;
+}
+
 TEST_F(DetectRunTest, RepairUndoesEachKindOfGarbling) {
     const std::string text = std::string(kSentence) + kParagraph;
     // И is D0 98 in UTF-8, and windows-1251 has no 0x98: it came back as U+0098.
@@ -340,6 +347,8 @@ TEST_F(DetectRunTest, RepairUndoesEachKindOfGarbling) {
          text,
          MisreadChain(text, {{"UTF-8", "CP1251"}, {"UTF-8", "CP1251"}}),
          {}},
+        // Saved in windows-1251, each И's 98 lost as "?" on the way: found without -f.
+        {"utf-8 read as windows-1251", names, WithTheIsLost(names), {}},
         // Saved in a page, and read in the page given.
         {"windows-1251 read as koi8-r",
          kParagraph,
@@ -376,6 +385,10 @@ TEST_F(DetectRunTest, RepairLeavesCleanTextAndCleanLinesAsTheyAre) {
         {"clean utf-8", kParagraph, kParagraph, "nothing to repair"},
         {"clean windows-1251", In(kParagraph, "CP1251"), kParagraph, "nothing to repair"},
         {"ascii", "Only ASCII here.\n", "Only ASCII here.\n", "nothing to repair"},
+        // Read as the UTF-8 they are, not as windows-1251 or mac-cyrillic text to repair.
+        {"a German line", "Österreich, Macintosh\n", "Österreich, Macintosh\n",
+         "nothing to repair"},
+        {"emoji alone", "😀😀\n", "😀😀\n", "nothing to repair"},
         // Names and words a repair could take for garbling.
         {"look-alikes", "Ðåêà, Ïðèâåò? No: Café, naïve, Ёжик, ЁЁ, «ёлки».\n",
          "Ðåêà, Ïðèâåò? No: Café, naïve, Ёжик, ЁЁ, «ёлки».\n", ""},

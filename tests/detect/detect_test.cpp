@@ -422,6 +422,23 @@ TEST(Detect, GarbledTextSavedAgainIsReadInThePageItWasSavedIn) {
     }
 }
 
+// UTF-8 read in windows-1251, which has no 98, each "И" (D0 98) lost as "?", and the text saved
+// in windows-1251 again: valid UTF-8 but for those, and the page's text, garbled.  One "И" left
+// whole says the "?" are damage to a UTF-8 text.
+TEST(Detect, GarbledTextWithTheBytesThePageLacksLost) {
+    const std::string utf8 = In("Иван Иванович ищет Инну, а Инна уехала в Иваново.", "UTF-8");
+    std::string lost = utf8;
+    for (std::size_t at = 0; (at = lost.find("\xD0\x98", at)) != std::string::npos;)
+        lost[++at] = '?';
+    Detection d = DetectCodePage(lost);
+    ASSERT_EQ(d.kind, DetectKind::Page) << d.reason;
+    EXPECT_EQ(d.page, CodePage::Win1251) << CanonicalName(d.page);
+    std::string damaged = utf8;
+    damaged[damaged.find("\xD0\x98") + 1] = '?';
+    d = DetectCodePage(damaged);
+    EXPECT_EQ(d.page, CodePage::Utf8) << CanonicalName(d.page);
+}
+
 TEST(Detect, ByteOrderMarks) {
     const std::string text = "Привет, мир";
     struct Case {
@@ -621,16 +638,31 @@ TEST(Detect, AFrameOfDoubleLinesInKoi8r) {
 TEST(Detect, Utf8ThatIsLittleOrNoRussian) {
     const char* const texts[] = {
         "H\u0435llo world, this is a test of the text.",  // a Cyrillic е among Latin letters
-        "The C\u0430t sat on the mat", "°C", "★", "✓ done", "你好，世界", "😀 ok",
+        "The C\u0430t sat on the mat",
+        "°C",
+        "★",
+        "✓ done",
+        "你好，世界",
+        "😀 ok",
         "\xEF\xBB\xBFHello\n\xEF\xBB\xBFWorld\n",  // two files with byte-order marks, joined
         // Units' symbols: mixed case as they are ("кБ" is cp866 "╨║╨С" otherwise).
-        "Flash: 512 кБ, RAM: 64 кБ", "C1 = 100 нФ",
+        "Flash: 512 кБ, RAM: 64 кБ",
+        "C1 = 100 нФ",
         // Letters a decoder lost (a windows-1251 file opened as UTF-8 and saved): U+FFFD.
         "/* \uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD \uFFFD\uFFFD\uFFFD\uFFFD "
         "*/\nint x;\n",
         // Garbled, valid UTF-8 all the same: iso-8859-5 reads its continuation bytes as C1
         // controls.
         "\u0420\u0405\u0420\u00B5 tty",  // "РЅРµ": "не", UTF-8 read as windows-1251
+        // A Latin letter inside a Latin word, emoji alone: windows-1251 would read
+        // "Г–sterreich", mac-cyrillic "рЯШАрЯША".  (A sign of two bytes alone is as likely two
+        // letters of a page: "°" is iso-8859-5's "ТА".)
+        "Österreich, Macintosh",
+        "Århus",
+        "Bozo kɛlɛngaxo",
+        "😀😀",
+        "❤️",
+        "✓",
     };
     for (const char* text : texts) {
         const Detection d = DetectCodePage(text);
