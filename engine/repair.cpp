@@ -426,6 +426,21 @@ bool ChangesLetters(std::u32string_view before, std::u32string_view after) {
     return !letters;
 }
 
+// Whether `text` has a Russian word of two different letters or more.
+bool HasWordOfTwoLetters(std::u32string_view text) {
+    char32_t first = 0;  // of the word in progress; 0 between words
+    for (const char32_t c : text) {
+        if (!IsRussianLetter(Classify(c))) {
+            first = 0;
+        } else if (first == 0) {
+            first = c;
+        } else if (c != first) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::size_t Changed(std::u32string_view a, std::u32string_view b) {
     std::size_t n = std::max(a.size(), b.size()) - std::min(a.size(), b.size());
     for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
@@ -570,13 +585,9 @@ bool MayBeGarbled(std::u32string_view line, Scored& original) {
     return !original.LooksClean();
 }
 
-// Repairs one line.  The chains that repaired earlier lines are tried first: a file garbled
-// once is garbled alike on every line, and the full search is for the lines they do not fit.
-std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_view line,
-                                     const std::vector<RepairResult::Undone>& known, bool trusted) {
-    Scored original;
-    if (!MayBeGarbled(line, original)) return std::nullopt;
-    if (auto own = RepairWithKnownChains(enc, line, original, known, trusted)) return own;
+// Every chain of one or two misreadings on a line that may be garbled.
+std::optional<LineRepair> SearchAllChains(const PageEncoders& enc, std::u32string_view line,
+                                          const Scored& original) {
     // A long line: the chain is found on its start, then checked on the whole of it.
     if (line.size() > kSearchedPrefix) {
         // Cut at a blank: a cut inside one character's garbled ones ("С‚" of "т") leaves a
@@ -622,6 +633,9 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
         const auto non_ascii =
             std::count_if(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; });
         if (letters == 0 && non_ascii < kMinLettersAlone) return std::nullopt;
+        // ...nor letters that make no word of two: "è" among Italian words is no "и" misread,
+        // "¿¿¿" no "ППП".
+        if (letters > 0 && !HasWordOfTwoLetters(text)) return std::nullopt;
     }
     // A letter alone that UTF-8 undone gives is too little as well, unless the chain is the
     // file's own (above): "яо" is no "я" read twice in other pages.
@@ -629,6 +643,21 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
         RussianLetters(search.Best()->text) == 1)
         return std::nullopt;
     return std::move(search.Best());
+}
+
+// Repairs one line.  The chains that repaired earlier lines are tried first: a file garbled
+// once is garbled alike on every line, and the full search is for the lines they do not fit.
+std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_view line,
+                                     const std::vector<RepairResult::Undone>& known, bool trusted) {
+    Scored original;
+    if (!MayBeGarbled(line, original)) return std::nullopt;
+    std::optional<LineRepair> own = RepairWithKnownChains(enc, line, original, known, trusted);
+    // A known chain that leaves the line garbled still ("ПРЕТБФПТХ", koi8-r read as
+    // windows-1251, of a line garbled twice) undid only the last of its misreadings.
+    Scored after;
+    if (own && !MayBeGarbled(own->text, after)) return own;
+    std::optional<LineRepair> found = SearchAllChains(enc, line, original);
+    return found ? std::move(found) : std::move(own);
 }
 
 // Calls `f(line, ending)` for each line of `text` (the ending: LF, CR LF, or nothing at the

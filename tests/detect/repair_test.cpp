@@ -252,6 +252,10 @@ TEST(Repair, CleanTextIsLeftAlone) {
         "Това е обикновен български текст за проба.",
         "Grüße aus München: schöne Straßen, gemütliche Cafés.",
         "L'élève a reçu le prix à Noël, déjà très fière.",
+        // Letters that windows-1251 read as windows-1252 would make no word of two of: "è" is
+        // 1251's "и", "¿" iso-8859-5's "П".
+        "Lo stato di uscita è 0 se ESPRESSIONE non è null o 0, 1 se ESPRESSIONE è null",
+        "¿¿¿",
         // A Cyrillic letter or two among Latin ones (koi8-r's Б is cp866's │): too little to
         // tell garbling by.
         "A\u0411c",
@@ -341,6 +345,17 @@ TEST(Repair, TheShortLinesOfAGarbledFileComeBackByItsChain) {
         EXPECT_EQ(ToUtf8(r.text), text) << chain.front().first << " as " << chain.front().second;
         EXPECT_EQ(r.undone.size(), 1u) << Undone(r);
     }
+}
+
+// A short line that one misreading undone makes Russian enough lends that chain to the next
+// line; where it leaves that line garbled still (the last of two misreadings undone), the
+// whole search takes it.
+TEST(Repair, AChainOfTheFileThatLeavesALineGarbledIsNotTheLastWord) {
+    const std::string line = "оператору требуется приведение типов во время выполнения: %s\n";
+    const std::string garbled =
+        MisreadChain("- Да.\n" + line, {{"KOI8-R", "CP1251"}, {"UTF-8", "CP1251"}});
+    const RepairResult r = RepairText(U32(garbled));
+    EXPECT_TRUE(ToUtf8(r.text).ends_with("\n" + line)) << ToUtf8(r.text);
 }
 
 // The chain of a long line is looked for on its start, which may end anywhere in a letter's
