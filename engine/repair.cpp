@@ -636,6 +636,22 @@ std::optional<LineRepair> SearchAllChains(const PageEncoders& enc, std::u32strin
         // ...nor letters that make no word of two: "è" among Italian words is no "и" misread,
         // "¿¿¿" no "ППП".
         if (letters > 0 && !HasWordOfTwoLetters(text)) return std::nullopt;
+        // ...nor are Latin letters that each stand in a word of ASCII letters a Russian text
+        // garbled, whose words have their letters outside ASCII in every page: "EXPRESIÓN" is no
+        // "EXPRESI”N" misread.  (Some of its words may run on from ASCII ones, "IPадрес" as
+        // "IPàäðåñ"; one ASCII letter before one ends a terminal's colour, "\e[31mÎøèáêà".)
+        const auto ascii_letter = [&](std::size_t i) {
+            return i < line.size() && line[i] < 0x80 && std::isalpha(static_cast<int>(line[i]));
+        };
+        bool latin_changed = false, apart = false;
+        for (std::size_t i = 0; i < line.size() && !apart; ++i) {
+            if (line[i] == text[i] || Classify(line[i]) != ClassSymbol(CharClass::LatinLetter))
+                continue;
+            latin_changed = true;
+            apart = !((i > 1 && ascii_letter(i - 1) && ascii_letter(i - 2)) ||
+                      (ascii_letter(i + 1) && ascii_letter(i + 2)));
+        }
+        if (latin_changed && !apart) return std::nullopt;
     }
     // A letter alone that UTF-8 undone gives is too little as well, unless the chain is the
     // file's own (above): "яо" is no "я" read twice in other pages.

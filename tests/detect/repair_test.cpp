@@ -256,6 +256,9 @@ TEST(Repair, CleanTextIsLeftAlone) {
         // 1251's "и", "¿" iso-8859-5's "П".
         "Lo stato di uscita è 0 se ESPRESSIONE non è null o 0, 1 se ESPRESSIONE è null",
         "¿¿¿",
+        // Accented capitals inside Latin words ("Ó" is windows-1251's "У", read as windows-1252).
+        "EXPRESIÓN1 -a EXPRESIÓN2     la EXPRESIÓN1 y la EXPRESIÓN2 son verdaderas",
+        "KIFEJEZÉS1 -o KIFEJEZÉS2   vagy a KIFEJEZÉS1, vagy a KIFEJEZÉS2 igaz",
         // A Cyrillic letter or two among Latin ones (koi8-r's Б is cp866's │): too little to
         // tell garbling by.
         "A\u0411c",
@@ -285,6 +288,14 @@ TEST(Repair, CleanTextIsLeftAlone) {
         EXPECT_TRUE(r.undone.empty()) << text << ": " << Undone(r);
         EXPECT_EQ(r.lines_repaired, 0u);
     }
+}
+
+// A Russian word may run on from an ASCII one ("IPадрес"): garbled, its Latin letters stand
+// beside ASCII ones, as a Latin word's accented letters do; the other words tell it apart.
+TEST(Repair, WordsThatRunOnFromAsciiOnesComeBackWithTheRest) {
+    const std::string text = "IPадрес и маска сети в POфайлы";
+    const RepairResult r = RepairText(U32(MisreadChain(text, {{"CP1251", "CP1252"}})));
+    EXPECT_EQ(ToUtf8(r.text), text) << Undone(r);
 }
 
 TEST(Repair, OnlyTheGarbledLinesOfAFile) {
