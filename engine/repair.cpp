@@ -414,12 +414,25 @@ Scored ScoreAsItIs(std::u32string_view line) {
 }
 
 // Whether `after`, of the length of `before`, changed a Russian letter of it, or `before` has
-// none (true, too, where the lengths differ: a UTF-8 step changes every letter).
+// none (true, too, where the lengths differ: a UTF-8 step changes every letter).  A sign flush
+// against a Russian letter that becomes one counts as a letter changed: pages that hold the
+// letters alike misread just those ("дл¤" is windows-1251's "для" read as mac-cyrillic).  (Not a
+// letter of a kin language: "Ўлчами" is Uzbek, no "Шлчами" misread.)
 bool ChangesLetters(std::u32string_view before, std::u32string_view after) {
     if (before.size() != after.size()) return true;
+    const auto letter = [&](std::size_t i) {
+        return i < before.size() && IsRussianLetter(Classify(before[i]));
+    };
     bool letters = false;
     for (std::size_t i = 0; i < before.size(); ++i) {
-        if (!IsRussianLetter(Classify(before[i]))) continue;
+        if (!letter(i)) {
+            const Symbol s = Classify(before[i]);
+            if (before[i] != after[i] &&
+                (s == ClassSymbol(CharClass::Sign) || s == ClassSymbol(CharClass::Placeholder)) &&
+                IsRussianLetter(Classify(after[i])) && ((i > 0 && letter(i - 1)) || letter(i + 1)))
+                return true;
+            continue;
+        }
         if (before[i] != after[i]) return true;
         letters = true;
     }

@@ -298,6 +298,14 @@ TEST(Repair, WordsThatRunOnFromAsciiOnesComeBackWithTheRest) {
     EXPECT_EQ(ToUtf8(r.text), text) << Undone(r);
 }
 
+// Pages that hold the letters alike but a few misread only those: windows-1251's "я" is
+// mac-cyrillic's "¤", a sign flush against the word's letters.
+TEST(Repair, ASignInsideAWordThatAPageReadsForALetter) {
+    const std::string text = "неправильные аргументы для инструкции, ячейка пуста";
+    const RepairResult r = RepairText(U32(MisreadChain(text, {{"CP1251", "MAC-CYRILLIC"}})));
+    EXPECT_EQ(ToUtf8(r.text), text) << Undone(r);
+}
+
 TEST(Repair, OnlyTheGarbledLinesOfAFile) {
     const std::string clean1 = "Первая строка, как надо.";
     const std::string clean2 = "English line in the middle";
