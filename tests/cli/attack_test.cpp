@@ -446,25 +446,41 @@ int FeedHalf(const std::string& fifo) {
 
 const int kSignals[] = {SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGTERM, SIGINT, SIGHUP, SIGKILL};
 
-TEST(CliAttackSignals, TheRealToolLeavesNothingWhateverEndsIt) {
-    for (const int signal_number : kSignals) {
-        SCOPED_TRACE(::sigabbrev_np(signal_number));
-        ScratchDir dir;
-        const std::string target = dir / "target.txt";
+// A target with old contents and a FIFO to recode into it; Args() converts the FIFO into the
+// target.  End() ends the run with a signal and checks that the target stays as it was and
+// nothing is left beside it.
+struct HalfWrittenRun {
+    ScratchDir dir;
+    std::string target = dir / "target.txt";
+    std::string fifo = dir / "fifo";
+    Snapshot before;
+    std::set<std::string> entries;
+
+    HalfWrittenRun() {
         WriteFileBytes(target, "old\n");
-        const Snapshot before = Take(target);
-        const std::string fifo = dir / "fifo";
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const std::set<std::string> entries = DirEntries(dir.path());
-        const pid_t pid = StartTool({"-f", "win", "-t", "koi", "-o", target, fifo});
-        const int writer = FeedHalf(fifo);
-        EXPECT_TRUE(WaitForUnnamedFileIn(pid, dir.path())) << "the tool did not start writing";
-        EXPECT_EQ(DirEntries(dir.path()), entries) << "the unfinished result has a name";
+        before = Take(target);
+        if (::mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo: " << std::strerror(errno);
+        entries = DirEntries(dir.path());
+    }
+    std::vector<std::string> Args() const { return {"-f", "win", "-t", "koi", "-o", target, fifo}; }
+    void End(pid_t pid, int signal_number, int writer) {
         ::kill(pid, signal_number);
         EXPECT_EQ(WaitExit(pid), 128 + signal_number);
         ::close(writer);
         EXPECT_EQ(DirEntries(dir.path()), entries);
         ExpectKept(before, Take(target), false);
+    }
+};
+
+TEST(CliAttackSignals, TheRealToolLeavesNothingWhateverEndsIt) {
+    for (const int signal_number : kSignals) {
+        SCOPED_TRACE(::sigabbrev_np(signal_number));
+        HalfWrittenRun run;
+        const pid_t pid = StartTool(run.Args());
+        const int writer = FeedHalf(run.fifo);
+        EXPECT_TRUE(WaitForUnnamedFileIn(pid, run.dir.path())) << "the tool did not start writing";
+        EXPECT_EQ(DirEntries(run.dir.path()), run.entries) << "the unfinished result has a name";
+        run.End(pid, signal_number, writer);
     }
 }
 
@@ -475,13 +491,7 @@ TEST(CliAttackSignals, TheNamedTemporaryFileGoesWithEveryCatchableSignal) {
     for (const int signal_number : kSignals) {
         if (signal_number == SIGKILL) continue;  // cannot be caught: why unnamed files are used
         SCOPED_TRACE(::sigabbrev_np(signal_number));
-        ScratchDir dir;
-        const std::string target = dir / "target.txt";
-        WriteFileBytes(target, "old\n");
-        const Snapshot before = Take(target);
-        const std::string fifo = dir / "fifo";
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const std::set<std::string> entries = DirEntries(dir.path());
+        HalfWrittenRun run;
         const pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -491,24 +501,20 @@ TEST(CliAttackSignals, TheNamedTemporaryFileGoesWithEveryCatchableSignal) {
             StringSink out;
             StringSink err;
             Console console{in, out, err};
-            ::_exit(RunCli({"-f", "win", "-t", "koi", "-o", target, fifo}, console));
+            ::_exit(RunCli(run.Args(), console));
         }
-        const int writer = FeedHalf(fifo);
+        const int writer = FeedHalf(run.fifo);
         std::string temp;
         for (int i = 0; i < 500 && temp.empty(); ++i) {
-            for (const std::string& name : DirEntries(dir.path()))
+            for (const std::string& name : DirEntries(run.dir.path()))
                 if (name.rfind(".perekod-cli.", 0) == 0) temp = name;
             if (temp.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_FALSE(temp.empty()) << "no named temporary file appeared";
         struct stat st {};
-        ASSERT_EQ(::stat((dir / temp).c_str(), &st), 0);
+        ASSERT_EQ(::stat((run.dir / temp).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u) << "others could read the unfinished result";
-        ::kill(pid, signal_number);
-        EXPECT_EQ(WaitExit(pid), 128 + signal_number);
-        ::close(writer);
-        EXPECT_EQ(DirEntries(dir.path()), entries);
-        ExpectKept(before, Take(target), false);
+        run.End(pid, signal_number, writer);
     }
 }
 
