@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/codepage_tables.h"
+#include "engine/letter_case.h"
 #include "engine/mixed_utf8.h"
 #include "engine/repair.h"
 #include "engine/text_codec.h"
@@ -145,10 +146,6 @@ constexpr bool IsRareLatin(char32_t c) {
 // The pictographs of the supplementary planes: U+1F000..U+1FAFF.
 constexpr bool IsEmoji(char32_t c) {
     return c >= 0x1F000 && c <= 0x1FAFF;
-}
-
-constexpr bool IsAsciiLetter(unsigned char b) {
-    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z');
 }
 
 // Blocks end before an ASCII byte or at the end of a sample, so no UTF-8 sequence is split

@@ -6,6 +6,10 @@ namespace perekod {
 
 enum class LetterCase : unsigned char { None, Lower, Upper, Caseless };
 
+constexpr bool IsAsciiLetter(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
 constexpr LetterCase CaseOf(char32_t cp) {
     if (cp >= 'A' && cp <= 'Z') return LetterCase::Upper;
     if (cp >= 'a' && cp <= 'z') return LetterCase::Lower;

@@ -11,6 +11,7 @@
 #include "engine/code_page.h"
 #include "engine/codepage_tables.h"
 #include "engine/detect_model.h"
+#include "engine/letter_case.h"
 #include "engine/reverse_table.h"
 #include "engine/text_codec.h"
 #include "engine/text_score.h"
@@ -598,6 +599,57 @@ bool MayBeGarbled(std::u32string_view line, Scored& original) {
     return !original.LooksClean();
 }
 
+// Whether a repair that keeps the line's length (single-byte pages alone) mends Russian text.
+// A letter or two that another single-byte page reads as others is too little to tell
+// garbling by, unless the chain is the file's own (RepairLine tries those first): "дБ" is no
+// "Да" garbled.  (UTF-8
+// read as a page leaves more: "Р”Р°" is; a frame's line has no letter: "╔═══╗".)
+bool SameLengthRepairHolds(std::u32string_view line, std::u32string_view text) {
+    const std::int64_t letters = RussianLetters(text);
+    // What changed: Russian letters of the line, and anything but a letter into a letter.
+    bool letter_changed = false, other_changed = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == text[i]) continue;
+        const bool was_letter = IsRussianLetter(Classify(line[i]));
+        letter_changed = letter_changed || was_letter;
+        other_changed = other_changed || !was_letter || !IsRussianLetter(Classify(text[i]));
+    }
+    // (Among ASCII words and numbers a short word is as likely one garbled: "Hex ХКХ None"
+    // is "Hex или None".)
+    const bool alone = std::none_of(line.begin(), line.end(), [](char32_t c) {
+        return c < 0x80 && std::isalnum(static_cast<unsigned char>(c));
+    });
+    const bool letters_only = letter_changed && !other_changed && alone;
+    if (letters > 0 && letters < (letters_only ? kMinLettersAmongLetters : kMinLettersAlone))
+        return false;
+    // A repair that leaves the line's Russian letters as they were mends no Russian text:
+    // Belarusian's "ў" is no mac-cyrillic "Ґ" misread.
+    if (!ChangesLetters(line, text)) return false;
+    // ...nor are a character or two that come back as no letter at all: "AБc" is no "A│c".
+    const auto non_ascii =
+        std::count_if(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; });
+    if (letters == 0 && non_ascii < kMinLettersAlone) return false;
+    // ...nor letters that make no word of two: "è" among Italian words is no "и" misread,
+    // "¿¿¿" no "ППП".
+    if (letters > 0 && !HasWordOfTwoLetters(text)) return false;
+    // ...nor are Latin letters that each stand in a word of ASCII letters a Russian text
+    // garbled, whose words have their letters outside ASCII in every page: "EXPRESIÓN" is no
+    // "EXPRESI”N" misread.  (Some of its words may run on from ASCII ones, "IPадрес" as
+    // "IPàäðåñ"; one ASCII letter before one ends a terminal's colour, "\e[31mÎøèáêà".)
+    const auto ascii_letter = [&](std::size_t i) {
+        return i < line.size() && IsAsciiLetter(line[i]);
+    };
+    bool latin_changed = false, apart = false;
+    for (std::size_t i = 0; i < line.size() && !apart; ++i) {
+        if (line[i] == text[i] || Classify(line[i]) != ClassSymbol(CharClass::LatinLetter))
+            continue;
+        latin_changed = true;
+        apart = !((i > 1 && ascii_letter(i - 1) && ascii_letter(i - 2)) ||
+                  (ascii_letter(i + 1) && ascii_letter(i + 2)));
+    }
+    return !latin_changed || apart;
+}
+
 // Every chain of one or two misreadings on a line that may be garbled.
 std::optional<LineRepair> SearchAllChains(const PageEncoders& enc, std::u32string_view line,
                                           const Scored& original) {
@@ -617,55 +669,9 @@ std::optional<LineRepair> SearchAllChains(const PageEncoders& enc, std::u32strin
     }
     LineSearch search(enc, line, original);
     search.All();
-    // A letter or two that another single-byte page reads as others is too little to tell
-    // garbling by, unless the chain is the file's own (above): "дБ" is no "Да" garbled.  (UTF-8
-    // read as a page leaves more: "Р”Р°" is; a frame's line has no letter: "╔═══╗".)
-    if (search.Best() && search.Best()->text.size() == line.size()) {
-        const std::u32string& text = search.Best()->text;
-        const std::int64_t letters = RussianLetters(text);
-        // What changed: Russian letters of the line, and anything but a letter into a letter.
-        bool letter_changed = false, other_changed = false;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            if (line[i] == text[i]) continue;
-            const bool was_letter = IsRussianLetter(Classify(line[i]));
-            letter_changed = letter_changed || was_letter;
-            other_changed = other_changed || !was_letter || !IsRussianLetter(Classify(text[i]));
-        }
-        // (Among ASCII words and numbers a short word is as likely one garbled: "Hex ХКХ None"
-        // is "Hex или None".)
-        const bool alone = std::none_of(line.begin(), line.end(), [](char32_t c) {
-            return c < 0x80 && std::isalnum(static_cast<unsigned char>(c));
-        });
-        const bool letters_only = letter_changed && !other_changed && alone;
-        if (letters > 0 && letters < (letters_only ? kMinLettersAmongLetters : kMinLettersAlone))
-            return std::nullopt;
-        // A repair that leaves the line's Russian letters as they were mends no Russian text:
-        // Belarusian's "ў" is no mac-cyrillic "Ґ" misread.
-        if (!ChangesLetters(line, text)) return std::nullopt;
-        // ...nor are a character or two that come back as no letter at all: "AБc" is no "A│c".
-        const auto non_ascii =
-            std::count_if(line.begin(), line.end(), [](char32_t c) { return c >= 0x80; });
-        if (letters == 0 && non_ascii < kMinLettersAlone) return std::nullopt;
-        // ...nor letters that make no word of two: "è" among Italian words is no "и" misread,
-        // "¿¿¿" no "ППП".
-        if (letters > 0 && !HasWordOfTwoLetters(text)) return std::nullopt;
-        // ...nor are Latin letters that each stand in a word of ASCII letters a Russian text
-        // garbled, whose words have their letters outside ASCII in every page: "EXPRESIÓN" is no
-        // "EXPRESI”N" misread.  (Some of its words may run on from ASCII ones, "IPадрес" as
-        // "IPàäðåñ"; one ASCII letter before one ends a terminal's colour, "\e[31mÎøèáêà".)
-        const auto ascii_letter = [&](std::size_t i) {
-            return i < line.size() && line[i] < 0x80 && std::isalpha(static_cast<int>(line[i]));
-        };
-        bool latin_changed = false, apart = false;
-        for (std::size_t i = 0; i < line.size() && !apart; ++i) {
-            if (line[i] == text[i] || Classify(line[i]) != ClassSymbol(CharClass::LatinLetter))
-                continue;
-            latin_changed = true;
-            apart = !((i > 1 && ascii_letter(i - 1) && ascii_letter(i - 2)) ||
-                      (ascii_letter(i + 1) && ascii_letter(i + 2)));
-        }
-        if (latin_changed && !apart) return std::nullopt;
-    }
+    if (search.Best() && search.Best()->text.size() == line.size() &&
+        !SameLengthRepairHolds(line, search.Best()->text))
+        return std::nullopt;
     // A letter alone that UTF-8 undone gives is too little as well, unless the chain is the
     // file's own (above): "яо" is no "я" read twice in other pages.
     if (search.Best() && search.Best()->text.size() != line.size() &&
