@@ -256,8 +256,7 @@ void OutputFile::OpenDirectly(int path_fd) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) Fail(errno);
     file_ = File(fd, target_);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) Fail(errno);
+    if (const int error = BlockAgain(fd)) Fail(error);
 }
 
 void OutputFile::PrepareNewFile() {

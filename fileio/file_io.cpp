@@ -28,6 +28,11 @@ struct stat StatOf(int fd) {
 
 }  // namespace
 
+int BlockAgain(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? 0 : errno;
+}
+
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0) ::close(fd_);
@@ -45,13 +50,9 @@ File::~File() {
 int File::OpenRead(const std::string& path, File& out, bool wait_for_writer) {
     int fd = -1;
     if (int error = OpenFd(path, O_RDONLY | (wait_for_writer ? 0 : O_NONBLOCK), fd)) return error;
-    if (!wait_for_writer) {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
-            const int error = errno;
-            ::close(fd);
-            return error;
-        }
+    if (int error = wait_for_writer ? 0 : BlockAgain(fd)) {
+        ::close(fd);
+        return error;
     }
     out = File(fd, path);
     return 0;
@@ -93,8 +94,7 @@ int File::OpenReadExact(const std::string& path, const FileIdentity& expected, F
     if (!S_ISREG(st.st_mode) || FileIdentity{st.st_dev, st.st_ino} != expected ||
         st.st_uid != ::geteuid())
         return ENOENT;
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return errno;
+    if (int error = BlockAgain(fd)) return error;
     out = std::move(file);
     return 0;
 }
@@ -105,8 +105,7 @@ File File::OpenWrite(const std::string& path, bool truncate) {
     if (int error = OpenFd(path, O_WRONLY | O_CREAT | O_NONBLOCK | (truncate ? O_TRUNC : 0), fd))
         throw IoError::FromErrno(error);
     File file(fd, path);
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) throw IoError::FromErrno(errno);
+    if (int error = BlockAgain(fd)) throw IoError::FromErrno(error);
     return file;
 }
 

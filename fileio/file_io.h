@@ -11,6 +11,10 @@
 
 namespace perekod {
 
+// Makes reads and writes on `fd` block again after an open with O_NONBLOCK (which keeps a
+// FIFO without its other end from hanging the open).  Returns 0 or the errno.
+int BlockAgain(int fd);
+
 class File {
   public:
     File() = default;
