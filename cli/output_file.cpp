@@ -18,6 +18,7 @@
 
 #include "cli/interrupt_cleanup.h"
 #include "cli/message_text.h"
+#include "cli/output_path.h"
 #include "cli/standard_streams.h"
 #include "fileio/fault_seam.h"
 #include "fileio/io_error.h"
@@ -50,19 +51,6 @@ std::optional<int> DescriptorNamed(const std::string& name) {
         return std::stoi(digits);
     }
     return std::nullopt;
-}
-
-// "dir/name" -> {"dir", "name"}; "name" -> {".", "name"}; "/name" -> {"/", "name"}.
-std::pair<std::string, std::string> SplitPath(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return {".", path};
-    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
-
-int OpenDirectory(const std::string& dir) {
-    const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) Fail(errno);
-    return fd;
 }
 
 std::string RandomName() {
@@ -203,28 +191,48 @@ void OutputFile::Open(const std::string& target) {
         OpenDescriptor(*fd);
         return;
     }
-    // The kernel follows a symbolic link here, with all its checks.
-    const int path_fd = ::open(target.c_str(), O_PATH | O_CLOEXEC);
-    if (path_fd < 0) {
-        const int error = errno;
-        if (error != ENOENT) Fail(error);
-        struct stat link {};
-        if (::lstat(target.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            throw DetailedIoError(kFileNotFound, ENOENT,
-                                  "not writing through a dangling symbolic link");
-        PrepareNewFile();
+    OutputPath where = ResolveOutputPath(target);
+    if (where.descriptor) {
+        OpenDescriptor(*where.descriptor);
         return;
     }
-    path_fd_ = path_fd;
+    if (where.fd < 0) {
+        if (where.dangling)
+            throw DetailedIoError(kFileNotFound, ENOENT,
+                                  "not writing through a dangling symbolic link");
+        dir_fd_ = std::exchange(where.dir_fd, -1);
+        final_name_ = where.name;
+        CreateTemporary(/*new_file=*/true);
+        return;
+    }
+    path_fd_ = std::exchange(where.fd, -1);
+    dir_fd_ = std::exchange(where.dir_fd, -1);
     struct stat st {};
-    if (::fstat(path_fd, &st) != 0) Fail(errno);
+    if (::fstat(path_fd_, &st) != 0) Fail(errno);
     if (S_ISDIR(st.st_mode)) Fail(EISDIR);
+    RefuseOthersFileInStickyDirectory(st);
     if (S_ISREG(st.st_mode)) {
-        PrepareReplacement(path_fd);
+        final_name_ = where.name;
+        PrepareReplacement(path_fd_);
     } else {
-        OpenDirectly(path_fd);
+        ::close(std::exchange(dir_fd_, -1));  // written directly: nothing to rename
+        OpenDirectly(path_fd_);
     }
     ClosePath();
+}
+
+// Another user's file in a sticky directory that everyone may write (/tmp) is theirs, not
+// ours to write: replacing it would hand them our output with their owner and mode, and a
+// FIFO of theirs would pass it straight on.  The kernel refuses `>` there alike
+// (fs.protected_regular, fs.protected_fifos).
+void OutputFile::RefuseOthersFileInStickyDirectory(const struct stat& st) const {
+    struct stat dir_st {};
+    if (::fstat(dir_fd_, &dir_st) != 0) Fail(errno);
+    if ((dir_st.st_mode & S_ISVTX) != 0 && (dir_st.st_mode & S_IWOTH) != 0 &&
+        (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && st.st_uid != ::geteuid() &&
+        st.st_uid != dir_st.st_uid)
+        throw DetailedIoError(kAccessDenied, EACCES,
+                              "another user's file in a sticky directory that all may write");
 }
 
 void OutputFile::ClosePath() noexcept {
@@ -259,52 +267,21 @@ void OutputFile::OpenDirectly(int path_fd) {
     if (const int error = BlockAgain(fd)) Fail(error);
 }
 
-void OutputFile::PrepareNewFile() {
-    const auto [dir, name] = SplitPath(target_);
-    if (name.empty()) Fail(EISDIR);  // "dir/": only a directory could have that name
-    dir_fd_ = OpenDirectory(dir);
-    final_name_ = name;
-    CreateTemporary(/*new_file=*/true);
-}
-
 void OutputFile::PrepareReplacement(int path_fd) {
     OldFile old;
     if (::fstat(path_fd, &old.st) != 0) Fail(errno);
-    // Where the kernel found the file; without it (no /proc, a file already deleted) there
-    // is no name to replace, and none is guessed.
+    if (old.st.st_nlink == 0) Fail(ENOENT);  // removed meanwhile: no name to replace
     const std::string via = ProcPath(path_fd);
-    std::vector<char> buffer(4096);
-    ssize_t length;
-    for (;;) {
-        length = ::readlink(via.c_str(), buffer.data(), buffer.size());
-        if (length < 0) Fail(errno);
-        if (static_cast<std::size_t>(length) < buffer.size()) break;
-        buffer.resize(buffer.size() * 2);
-    }
-    const std::string real(buffer.data(), static_cast<std::size_t>(length));
-    if (real.empty() || real[0] != '/' || old.st.st_nlink == 0) Fail(ENOENT);
     old.acl = AclOf(via);
     old.attributes = AttributesOf(via);
-    const auto [dir, name] = SplitPath(real);
-    dir_fd_ = OpenDirectory(dir);
-    // Another user's file in a sticky directory that everyone may write (/tmp) is theirs to
-    // replace, not ours: taking it over would hand them our output with their owner and mode.
-    // The kernel refuses `>` there alike (fs.protected_regular).
-    struct stat dir_st {};
-    if (::fstat(dir_fd_, &dir_st) != 0) Fail(errno);
-    if ((dir_st.st_mode & S_ISVTX) != 0 && (dir_st.st_mode & S_IWOTH) != 0 &&
-        old.st.st_uid != ::geteuid() && old.st.st_uid != dir_st.st_uid)
-        throw DetailedIoError(kAccessDenied, EACCES,
-                              "another user's file in a sticky directory that all may write");
     // A file the user may not write stays as it is, as it does for iconv -o and `>`: its mode
     // guards it, though the directory would let a new file take its name.
     if (::faccessat(AT_FDCWD, via.c_str(), W_OK, AT_EACCESS) != 0) Fail(errno);
     // The directory must still hold the file under that name.
     struct stat there {};
-    if (::fstatat(dir_fd_, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstatat(dir_fd_, final_name_.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
         there.st_dev != old.st.st_dev || there.st_ino != old.st.st_ino)
         Fail(ENOENT);
-    final_name_ = name;
     ClosePath();  // the output holds two descriptors at most: the directory and the file
     CreateTemporary(/*new_file=*/false);
     // The new file stays the user's alone while it is written; it takes the old one's owner,

@@ -3,17 +3,22 @@
 // A regular file is replaced: the result is written into an unnamed file (O_TMPFILE) in the
 // directory of the real file and given the file's name only when the whole run succeeded, so
 // a failed or killed run leaves nothing behind and the old file untouched.  The name is
-// resolved by the kernel, never by the tool (so fs.protected_symlinks and every other check
-// of the kernel applies), and the file put in its place keeps the old one's owner (where
-// permitted), mode, ACL and extended attributes.  Where the file system has no unnamed files
-// a hidden ".perekod-cli.XXXXXX" stands in, removed on failure and on every catchable signal.
+// resolved one component at a time (see output_path.h): a symbolic link another user may have
+// planted is refused, whatever fs.protected_symlinks says.  The file put in its place keeps
+// the old one's owner (where permitted), mode, ACL and extended attributes.  Where the file system
+// has no unnamed files a hidden ".perekod-cli.XXXXXX" stands in, removed on failure and on every
+// catchable signal.
 //
 // A name that does not exist yet is created in the same way.  A dangling symbolic link is
 // refused (as cp does): the tool writes through no link to a file that is not there.  A
 // device or a pipe (/dev/null, /dev/full, a FIFO) cannot be replaced and is written directly,
-// and so is a name of an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N): the
-// descriptor itself, at its offset and with its flags (an appending log stays appended).
+// and so is a name of an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N, however
+// spelt or linked to): the descriptor itself, at its offset and with its flags (an appending
+// log stays appended).  Another user's file or FIFO in a sticky directory that all may write
+// is refused, as the kernel refuses `>` there.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -43,7 +48,7 @@ class OutputFile {
     void Open(const std::string& target);
     void OpenDescriptor(int fd);
     void OpenDirectly(int path_fd);
-    void PrepareNewFile();
+    void RefuseOthersFileInStickyDirectory(const struct stat& st) const;
     void PrepareReplacement(int path_fd);
     void CreateTemporary(bool new_file);
     void NameTemporary();

@@ -66,37 +66,40 @@ std::string AsOtherUser(const std::string& command) {
            " --regid=" + std::to_string(kOtherGroup) + " --clear-groups -- sh -c '" + command + "'";
 }
 
-// fs.protected_symlinks switched on for the lifetime of the object, as Debian has it.
-class ProtectedSymlinks {
+// A kernel setting (fs.protected_symlinks, fs.protected_fifos) set for the lifetime of the
+// object: the tool's own checks must not lean on it.
+class Sysctl {
   public:
-    static std::optional<ProtectedSymlinks> On(std::string& why_not) {
-        const std::string path = "/proc/sys/fs/protected_symlinks";
+    static std::optional<Sysctl> Set(const std::string& name, const std::string& value,
+                                     std::string& why_not) {
+        const std::string path = "/proc/sys/fs/" + name;
         std::ifstream in(path);
         std::string old;
         if (!(in >> old)) {
-            why_not = "fs.protected_symlinks cannot be read here";
+            why_not = "fs." + name + " cannot be read here";
             return std::nullopt;
         }
         std::ofstream out(path);
-        if (!(out << "1\n") || !out.flush()) {
-            why_not = "fs.protected_symlinks cannot be set here (no root, or a container)";
+        if (!(out << value << "\n") || !out.flush()) {
+            why_not = "fs." + name + " cannot be set here (no root, or a container)";
             return std::nullopt;
         }
-        return ProtectedSymlinks(old);
+        return Sysctl(path, old);
     }
-    ProtectedSymlinks(ProtectedSymlinks&& other) noexcept : old_(std::move(other.old_)) {
-        other.old_.clear();
-    }
-    ProtectedSymlinks& operator=(ProtectedSymlinks&& other) noexcept {
+    Sysctl(Sysctl&& other) noexcept
+        : path_(std::move(other.path_)), old_(std::exchange(other.old_, std::string())) {}
+    Sysctl& operator=(Sysctl&& other) noexcept {
+        std::swap(path_, other.path_);
         std::swap(old_, other.old_);
         return *this;
     }
-    ~ProtectedSymlinks() {
-        if (!old_.empty()) std::ofstream("/proc/sys/fs/protected_symlinks") << old_ << "\n";
+    ~Sysctl() {
+        if (!old_.empty()) std::ofstream(path_) << old_ << "\n";
     }
 
   private:
-    explicit ProtectedSymlinks(std::string old) : old_(std::move(old)) {}
+    Sysctl(std::string path, std::string old) : path_(std::move(path)), old_(std::move(old)) {}
+    std::string path_;
     std::string old_;
 };
 
@@ -131,7 +134,9 @@ struct Scene {
     std::optional<std::string> victim_bytes;
     bool renamed = false;            // the user asked for the victim to be replaced
     std::vector<std::string> watch;  // directories whose entries must stay as they were
-    std::optional<ProtectedSymlinks> protect;
+    std::vector<Sysctl> settings;    // the kernel's own protections off, as some machines have them
+
+    int fifo_reader = -1;  // the test's own end of a FIFO the row plants
 
     Scene() {
         ::chmod(dir.path().c_str(), 0755);
@@ -141,6 +146,11 @@ struct Scene {
         WriteFileBytes(input, kText);
         ::chmod(input.c_str(), 0644);
     }
+    ~Scene() {
+        if (fifo_reader >= 0) ::close(fifo_reader);
+    }
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
     std::string Tool(const std::string& args) const {
         return "'" + kTool + "' -f win -t koi " + args;
     }
@@ -174,26 +184,46 @@ std::string RefusedToTheSecondUser(Scene& s, bool theirs, mode_t mode) {
     return "";
 }
 
+const std::string kPlantedLink =
+    "File access denied (another user's symbolic link in a directory that all may write)\n";
+
+// Switches the kernel's protection `name` off for the row; returns why it cannot, or "".
+std::string KernelProtectionOff(Scene& s, const std::string& name) {
+    std::string why;
+    std::optional<Sysctl> setting = Sysctl::Set(name, "0", why);
+    if (setting) s.settings.push_back(std::move(*setting));
+    return why;
+}
+
+// A row where the second user plants a symbolic link to `to` at `at` in a directory of
+// `mode` (made here): -o `output`, through the link, is refused, whatever the kernel would do.
+std::string RefusedPlantedLink(Scene& s, mode_t mode, const std::string& to, const std::string& at,
+                               const std::string& output) {
+    if (std::string why = NoSecondUser(); !why.empty()) return why;
+    if (std::string why = KernelProtectionOff(s, "protected_symlinks"); !why.empty()) return why;
+    const std::string shared = s.dir / "shared";
+    ::mkdir(shared.c_str(), 0777);
+    ::chmod(shared.c_str(), mode);
+    if (Shell(AsOtherUser("ln -s " + to + " " + shared + "/" + at)) != 0)
+        return "the second user cannot make a link";
+    s.command = s.Tool("-o " + shared + "/" + output + " " + s.input);
+    s.status = 1;
+    s.err = "perekod-cli: " + shared + "/" + output + ": " + kPlantedLink;
+    s.watch = {shared, s.home};
+    return "";
+}
+
 const Row kRows[] = {
     {"another user's symbolic link in a sticky, world-writable directory points -o at the "
-     "user's private file (fs.protected_symlinks=1)",
-     "the kernel refuses to follow it: File access denied, the file untouched",
-     [](Scene& s) -> std::string {
-         if (std::string why = NoSecondUser(); !why.empty()) return why;
-         std::string why;
-         s.protect = ProtectedSymlinks::On(why);
-         if (!s.protect) return why;
-         const std::string tmp = s.dir / "tmp";
-         ::mkdir(tmp.c_str(), 0777);
-         ::chmod(tmp.c_str(), 01777);
-         if (Shell(AsOtherUser("ln -s " + s.victim + " " + tmp + "/letter.txt")) != 0)
-             return "the second user cannot make a link";
-         s.command = s.Tool("-o " + tmp + "/letter.txt " + s.input);
-         s.status = 1;
-         s.err = "perekod-cli: " + tmp + "/letter.txt: File access denied\n";
-         s.watch = {tmp, s.home};
-         return "";
-     }},
+     "user's private file, and the kernel would follow it (fs.protected_symlinks=0)",
+     "refused: File access denied, the file untouched",
+     [](Scene& s) { return RefusedPlantedLink(s, 01777, s.victim, "letter.txt", "letter.txt"); }},
+    {"another user's symbolic link in a world-writable directory that is not sticky",
+     "refused alike: whoever may write there may have planted it",
+     [](Scene& s) { return RefusedPlantedLink(s, 0777, s.victim, "letter.txt", "letter.txt"); }},
+    {"another user's link to the user's private directory, as a directory on -o's way",
+     "refused: nothing is made in the private directory",
+     [](Scene& s) { return RefusedPlantedLink(s, 01777, s.home, "reports", "reports/out.txt"); }},
     {"the user's own symbolic link in the same sticky directory",
      "followed: the file it points to is replaced, the link stays",
      [](Scene& s) -> std::string {
@@ -245,8 +275,7 @@ const Row kRows[] = {
              return "the second user cannot make a link";
          s.command = s.Tool("-o " + shared + "/report.txt " + s.input);
          s.status = 1;
-         s.err = "perekod-cli: " + shared +
-                 "/report.txt: File not found (not writing through a dangling symbolic link)\n";
+         s.err = "perekod-cli: " + shared + "/report.txt: " + kPlantedLink;
          s.watch = {shared, s.home};
          return "";
      }},
@@ -258,6 +287,56 @@ const Row kRows[] = {
          s.command = "{ echo before; " + s.Tool("-o /dev/stdout " + s.input) +
                      "; echo after; } >> " + s.victim;
          s.victim_bytes = "old\nbefore\n" + kRecoded + "after\n";
+         return "";
+     }},
+    {"the user's own dangling symbolic link",
+     "refused as cp refuses it: nothing is created where it points",
+     [](Scene& s) -> std::string {
+         ::symlink((s.home + "new.txt").c_str(), (s.home + "link.txt").c_str());
+         s.command = s.Tool("-o " + s.home + "link.txt " + s.input);
+         s.status = 1;
+         s.err = "perekod-cli: " + s.home +
+                 "link.txt: File not found (not writing through a dangling symbolic link)\n";
+         s.watch = {s.home};
+         return "";
+     }},
+    {"another user's FIFO, with a reader at its other end, planted in a sticky, world-writable "
+     "directory at -o's name (fs.protected_fifos=0)",
+     "refused as the kernel refuses > there: nothing reaches the reader",
+     [](Scene& s) -> std::string {
+         if (std::string why = NoSecondUser(); !why.empty()) return why;
+         if (std::string why = KernelProtectionOff(s, "protected_fifos"); !why.empty()) return why;
+         const std::string tmp = s.dir / "tmp";
+         ::mkdir(tmp.c_str(), 0777);
+         ::chmod(tmp.c_str(), 01777);
+         s.victim = tmp + "/report.txt";
+         if (Shell(AsOtherUser("mkfifo -m 0622 " + s.victim)) != 0)
+             return "the second user cannot make a FIFO";
+         s.fifo_reader = ::open(s.victim.c_str(), O_RDONLY | O_NONBLOCK);
+         if (s.fifo_reader < 0) return "the FIFO cannot be opened";
+         s.command = s.Tool("-o " + s.victim + " " + s.input);
+         s.status = 1;
+         s.err = "perekod-cli: " + s.victim +
+                 ": File access denied (another user's file in a sticky directory that all may "
+                 "write)\n";
+         s.watch = {tmp};
+         return "";
+     },
+     [](Scene& s) {
+         char byte = 0;
+         EXPECT_LE(::read(s.fifo_reader, &byte, 1), 0) << "the output went into the FIFO";
+     }},
+    {"-o names standard output by other spellings (//dev/stdout, /dev/./stdout, the user's own "
+     "link to it) while it appends to a log",
+     "each written to the descriptor: the log keeps its lines",
+     [](Scene& s) -> std::string {
+         s.victim = s.home + "log";
+         WriteFileBytes(s.victim, "old\n");
+         ::symlink("/dev/stdout", (s.home + "out").c_str());
+         s.command = "{ echo before; " + s.Tool("-o //dev/stdout " + s.input) + " && " +
+                     s.Tool("-o /dev/./stdout " + s.input) + " && " +
+                     s.Tool("-o " + s.home + "out " + s.input) + "; echo after; } >> " + s.victim;
+         s.victim_bytes = "old\nbefore\n" + kRecoded + kRecoded + kRecoded + "after\n";
          return "";
      }},
     {"-o /dev/fd/3 and -o /proc/self/fd/3 on a descriptor that appends to a log",
