@@ -287,6 +287,7 @@ void OutputFile::PrepareReplacement(int path_fd) {
     // The new file stays the user's alone while it is written; it takes the old one's owner,
     // ACL and mode at the commit.
     old_ = std::make_unique<OldFile>(std::move(old));
+    replaces_ = true;
 }
 
 void OutputFile::TakeOverOldFile() {
@@ -371,6 +372,9 @@ void OutputFile::Commit() {
     try {
         TakeOverOldFile();
         if (dir_fd_ >= 0 && unnamed_) NameTemporary();
+        // The new text is on the disk before its name is: a crash after the rename must not
+        // leave an empty file where the old one was (file systems that allocate late).
+        if (replaces_ && ::fdatasync(file_.fd()) != 0) Fail(errno);
         file_.Close();
         if (dir_fd_ >= 0 &&
             ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, final_name_.c_str()) != 0)

@@ -64,6 +64,7 @@ class OutputFile {
     std::string final_name_;  // the result's name in it
     std::string temp_name_;   // the named temporary file in it, while there is one
     bool unnamed_ = false;    // file_ is an unnamed file, not linked yet
+    bool replaces_ = false;   // an existing file gives its name to the result
     File file_;
     FileSink sink_{file_};
 };

@@ -21,6 +21,8 @@
 // Rows marked "in-process too" run a second time through RunCli in this process, where the
 // same failure must give the same report.
 #include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -30,6 +32,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -37,6 +41,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -538,6 +543,49 @@ INSTANTIATE_TEST_SUITE_P(WithOutputFile, CliUnusedStandardOutput,
                          [](const ::testing::TestParamInfo<UnusedOutputRow>& row) {
                              return std::string(row.param.id);
                          });
+
+// A machine that stops dead (the power, a panic) just after -o replaced a file: the file is
+// the old text or the new one, never empty.  ext4 without auto_da_alloc gives a renamed file
+// its blocks only when it writes them back, so a rename committed first (commit=1: the
+// journal each second) names an empty file unless the data was flushed before it.  The
+// shutdown ioctl stops the file system as a crash does, without writing back.
+TEST(CliCrash, AReplacedFileIsTheOldTextOrTheNewAfterACrash) {
+    if (::geteuid() != 0) GTEST_SKIP() << "mounting a file system image needs root";
+    ScratchDir dir;
+    const std::string image = dir / "ext4.img";
+    const std::string mnt = dir / "mnt";
+    ::mkdir(mnt.c_str(), 0700);
+    if (testing::Shell("truncate -s 64M " + image + " && mkfs.ext4 -q -F " + image +
+                       " >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "mkfs.ext4 cannot make an image here";
+    if (testing::Shell("mount -o loop,noauto_da_alloc,commit=1 " + image + " " + mnt +
+                       " 2>/dev/null") != 0)
+        GTEST_SKIP() << "a loop device cannot be mounted here";
+    const std::string target = mnt + "/doc.txt";
+    const std::string old_text(2 << 20, 'o');
+    WriteFileBytes(target, old_text);
+    ::sync();
+    const std::string input = dir / "in.txt";
+    WriteFileBytes(input, Text(2 << 20));
+    EXPECT_EQ(testing::Shell("'" + std::string(PEREKOD_CLI_BINARY) + "' -f win -t koi -o " +
+                             target + " " + input),
+              0);
+    const std::string new_text = ReadFileBytes(target);
+    // Long enough for the journal to commit the rename (commit=1), not for the write-back.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const int fd = ::open(mnt.c_str(), O_RDONLY | O_DIRECTORY);
+    constexpr unsigned long kShutdown = _IOR('X', 125, std::uint32_t);  // EXT4_IOC_SHUTDOWN
+    std::uint32_t no_log_flush = 2;  // EXT4_GOING_FLAGS_NOLOGFLUSH
+    const bool stopped = fd >= 0 && ::ioctl(fd, kShutdown, &no_log_flush) == 0;
+    if (fd >= 0) ::close(fd);
+    ::umount(mnt.c_str());
+    if (!stopped) GTEST_SKIP() << "the file system cannot be shut down here";
+    ASSERT_EQ(testing::Shell("mount -o loop " + image + " " + mnt), 0);
+    const std::string after = ReadFileBytes(target);
+    ::umount(mnt.c_str());
+    EXPECT_TRUE(after == old_text || after == new_text)
+        << "after the crash the file has " << after.size() << " bytes";
+}
 
 }  // namespace
 }  // namespace perekod
