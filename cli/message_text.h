@@ -15,16 +15,7 @@ namespace perekod::cli {
 // A colon is quoted too, so that "NAME: MESSAGE" stays unambiguous.
 std::string QuotedName(std::string_view name);
 
-// An IoError that says more than the words of its code, e.g. why an output was refused.
-class DetailedIoError : public IoError {
-  public:
-    DetailedIoError(int code, int sys_errno, std::string detail)
-        : IoError(code, sys_errno), detail_(std::move(detail)) {}
-    const std::string& detail() const { return detail_; }
-
-  private:
-    std::string detail_;
-};
+using perekod::DetailedIoError;
 
 // The message of an error: the words of its code, and where they say too little (codes past
 // 1000, a directory) the system's own in parentheses: "I/O error 1040 (Too many levels of

@@ -18,10 +18,10 @@
 
 #include "cli/interrupt_cleanup.h"
 #include "cli/message_text.h"
-#include "cli/output_path.h"
 #include "cli/standard_streams.h"
 #include "fileio/fault_seam.h"
 #include "fileio/io_error.h"
+#include "fileio/output_path.h"
 
 namespace perekod::cli {
 namespace {

@@ -3,8 +3,8 @@
 // A regular file is replaced: the result is written into an unnamed file (O_TMPFILE) in the
 // directory of the real file and given the file's name only when the whole run succeeded, so
 // a failed or killed run leaves nothing behind and the old file untouched.  The name is
-// resolved one component at a time (see output_path.h): a symbolic link another user may have
-// planted is refused, whatever fs.protected_symlinks says.  The file put in its place keeps
+// resolved one component at a time (see fileio/output_path.h): a symbolic link another user may
+// have planted is refused, whatever fs.protected_symlinks says.  The file put in its place keeps
 // the old one's owner (where permitted), mode, ACL and extended attributes.  Where the file system
 // has no unnamed files a hidden ".perekod-cli.XXXXXX" stands in, removed on failure and on every
 // catchable signal.

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "fileio/fault_seam.h"
 #include "fileio/io_error.h"
+#include "fileio/output_path.h"
 
 namespace perekod {
 namespace {
@@ -100,10 +102,25 @@ int File::OpenReadExact(const std::string& path, const FileIdentity& expected, F
 }
 
 File File::OpenWrite(const std::string& path, bool truncate) {
+    if (int injected = InjectedError(FileOp::Open, path)) throw IoError::FromErrno(injected);
+    // Resolved here, not by the kernel: never through a link another user may have planted,
+    // nor through a dangling one, which would create a file where it points.
+    const OutputPath where = ResolveOutputPath(path);
+    if (where.dangling)
+        throw DetailedIoError(kFileNotFound, ENOENT,
+                              "not writing through a dangling symbolic link");
     // Not blocking: a FIFO with no reader fails at once (ENXIO) instead of hanging.
-    int fd = -1;
-    if (int error = OpenFd(path, O_WRONLY | O_CREAT | O_NONBLOCK | (truncate ? O_TRUNC : 0), fd))
-        throw IoError::FromErrno(error);
+    const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (truncate ? O_TRUNC : 0);
+    const std::string there =
+        "/proc/self/fd/" + std::to_string(where.descriptor.value_or(where.fd));
+    int fd;
+    do {
+        fd = where.descriptor || where.fd >= 0
+                 ? ::open(there.c_str(), flags)
+                 : ::openat(where.dir_fd, where.name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW,
+                            0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) throw IoError::FromErrno(errno);
     File file(fd, path);
     if (int error = BlockAgain(fd)) throw IoError::FromErrno(error);
     return file;

@@ -32,6 +32,8 @@ class File {
     // As OpenRead, but throws.
     static File OpenReadOrThrow(const std::string& path);
     // Creates a file, or opens an existing one, for writing.  `truncate` cuts it to 0 bytes.
+    // The name is resolved as ResolveOutputPath does: another user's link in a directory all
+    // may write is refused (EACCES), and so is a dangling link (ENOENT).
     static File OpenWrite(const std::string& path, bool truncate = true);
     // Creates the file afresh for writing, readable by the user alone (0600).  Whatever had
     // the name before (a file, a symbolic link, a FIFO) is removed, never written through;

@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace perekod {
 
@@ -37,6 +38,17 @@ class IoError : public std::runtime_error {
   private:
     int code_;
     int sys_errno_;
+};
+
+// An IoError that says more than the words of its code, e.g. why an output was refused.
+class DetailedIoError : public IoError {
+  public:
+    DetailedIoError(int code, int sys_errno, std::string detail)
+        : IoError(code, sys_errno), detail_(std::move(detail)) {}
+    const std::string& detail() const { return detail_; }
+
+  private:
+    std::string detail_;
 };
 
 }  // namespace perekod

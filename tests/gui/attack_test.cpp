@@ -173,6 +173,57 @@ class AttackTest : public QObject {
         QVERIFY(Take(victim_) == before);
     }
 
+    // F6 to a name that another user's link holds, in a directory all may write: refused
+    // ("File access denied."), whatever fs.protected_symlinks says (off on some machines);
+    // nothing reaches the file it points to, nor is one made where a dangling one points.
+    // The user's own dangling link is refused as well ("File not found."): saving through it
+    // would make a file the dialog never named.
+    void save_through_a_link_data() {
+        QTest::addColumn<mode_t>("dir_mode");
+        QTest::addColumn<bool>("theirs");
+        QTest::addColumn<bool>("dangling");
+        QTest::addColumn<QString>("error");
+        const QString denied = QStringLiteral("File access denied.");
+        QTest::newRow("another user's link in a sticky directory all may write")
+            << mode_t{01777} << true << false << denied;
+        QTest::newRow("another user's link in a directory all may write, not sticky")
+            << mode_t{0777} << true << false << denied;
+        QTest::newRow("another user's dangling link, to a name in the user's directory")
+            << mode_t{0777} << true << true << denied;
+        QTest::newRow("the user's own dangling link")
+            << mode_t{0700} << false << true << QStringLiteral("File not found.");
+    }
+    void save_through_a_link() {
+        QFETCH(mode_t, dir_mode);
+        QFETCH(bool, theirs);
+        QFETCH(bool, dangling);
+        QFETCH(QString, error);
+        if (theirs) {
+            if (const std::string why = NoSecondUser(); !why.empty()) QSKIP(why.c_str());
+        }
+        const std::string shared = program_->File("shared/");
+        QCOMPARE(::mkdir(shared.c_str(), 0700), 0);
+        QCOMPARE(::chmod(shared.c_str(), dir_mode), 0);
+        const std::string to = dangling ? program_->File("home/new.txt") : victim_;
+        const std::string dest = shared + "report.txt";
+        if (theirs) {
+            QVERIFY(AsOtherUser("ln -s " + to + " " + dest));
+        } else {
+            QCOMPARE(::symlink(to.c_str(), dest.c_str()), 0);
+        }
+        const Snapshot before = Take(victim_);
+        OpenAndRecode();
+        // The dialog asks to replace the file the link leads to, or to create one; the
+        // program asks once more before it replaces one.
+        driver().ChooseFile(Q(dest)).Press(QStringLiteral("&Yes"));
+        if (!dangling) driver().Press(QStringLiteral("&OK"));
+        driver().Press(QStringLiteral("OK"));
+        form().Win1->trigger();
+        QCOMPARE(driver().MessageTexts().last(), error);
+        QVERIFY(Take(victim_) == before);
+        QVERIFY(!Exists(program_->File("home/new.txt")));
+    }
+
     // A work file left behind by a crash, chosen as the source: shown and kept; F5 refuses
     // it as a source that is the work file.
     void left_over_work_file_as_the_source() {

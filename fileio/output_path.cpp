@@ -1,4 +1,4 @@
-#include "cli/output_path.h"
+#include "fileio/output_path.h"
 
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -10,10 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "cli/message_text.h"
 #include "fileio/io_error.h"
 
-namespace perekod::cli {
+namespace perekod {
 namespace {
 
 // As the kernel: more links than this on one name is a loop.
@@ -190,4 +189,4 @@ OutputPath ResolveOutputPath(const std::string& path) {
     }
 }
 
-}  // namespace perekod::cli
+}  // namespace perekod

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-namespace perekod::cli {
+namespace perekod {
 
 struct OutputPath {
     int dir_fd = -1;                // O_PATH of the directory that holds the final name
@@ -28,4 +28,4 @@ struct OutputPath {
 // A name ending in "/" must be a directory's: EISDIR.  Throws IoError.
 OutputPath ResolveOutputPath(const std::string& path);
 
-}  // namespace perekod::cli
+}  // namespace perekod
