@@ -210,7 +210,7 @@ void OutputFile::Open(const std::string& target) {
     struct stat st {};
     if (::fstat(path_fd_, &st) != 0) Fail(errno);
     if (S_ISDIR(st.st_mode)) Fail(EISDIR);
-    RefuseOthersFileInStickyDirectory(st);
+    RefuseOthersFileInSharedDirectory(st);
     if (S_ISREG(st.st_mode)) {
         final_name_ = where.name;
         PrepareReplacement(path_fd_);
@@ -221,18 +221,18 @@ void OutputFile::Open(const std::string& target) {
     ClosePath();
 }
 
-// Another user's file in a sticky directory that everyone may write (/tmp) is theirs, not
-// ours to write: replacing it would hand them our output with their owner and mode, and a
-// FIFO of theirs would pass it straight on.  The kernel refuses `>` there alike
-// (fs.protected_regular, fs.protected_fifos).
-void OutputFile::RefuseOthersFileInStickyDirectory(const struct stat& st) const {
+// Another user's file in a directory that everyone may write (/tmp) is theirs, not ours to
+// write: replacing it would hand them our output with their owner and mode, and a FIFO of
+// theirs would pass it straight on.  In a sticky directory the kernel refuses `>` there alike
+// (fs.protected_regular, fs.protected_fifos); in one that is not sticky anyone may have put
+// the file there.
+void OutputFile::RefuseOthersFileInSharedDirectory(const struct stat& st) const {
     struct stat dir_st {};
     if (::fstat(dir_fd_, &dir_st) != 0) Fail(errno);
-    if ((dir_st.st_mode & S_ISVTX) != 0 && (dir_st.st_mode & S_IWOTH) != 0 &&
-        (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) && st.st_uid != ::geteuid() &&
-        st.st_uid != dir_st.st_uid)
+    if ((dir_st.st_mode & S_IWOTH) != 0 && (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) &&
+        st.st_uid != ::geteuid() && st.st_uid != dir_st.st_uid)
         throw DetailedIoError(kAccessDenied, EACCES,
-                              "another user's file in a sticky directory that all may write");
+                              "another user's file in a directory that all may write");
 }
 
 void OutputFile::ClosePath() noexcept {

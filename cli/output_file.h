@@ -14,8 +14,8 @@
 // device or a pipe (/dev/null, /dev/full, a FIFO) cannot be replaced and is written directly,
 // and so is a name of an open descriptor (/dev/stdout, /dev/fd/N, /proc/self/fd/N, however
 // spelt or linked to): the descriptor itself, at its offset and with its flags (an appending
-// log stays appended).  Another user's file or FIFO in a sticky directory that all may write
-// is refused, as the kernel refuses `>` there.
+// log stays appended).  Another user's file or FIFO in a directory that all may write is
+// refused, as the kernel refuses `>` there where the directory is sticky.
 #pragma once
 
 #include <sys/stat.h>
@@ -48,7 +48,7 @@ class OutputFile {
     void Open(const std::string& target);
     void OpenDescriptor(int fd);
     void OpenDirectly(int path_fd);
-    void RefuseOthersFileInStickyDirectory(const struct stat& st) const;
+    void RefuseOthersFileInSharedDirectory(const struct stat& st) const;
     void PrepareReplacement(int path_fd);
     void CreateTemporary(bool new_file);
     void NameTemporary();

@@ -213,6 +213,25 @@ std::string RefusedPlantedLink(Scene& s, mode_t mode, const std::string& to, con
     return "";
 }
 
+// A row where another user's file of `mode` stands at -o's name in a directory of `dir_mode`
+// that all may write: refused, the file left as it is.
+std::string RefusedPlantedFile(Scene& s, mode_t dir_mode, mode_t mode) {
+    const std::string tmp = s.dir / "tmp";
+    ::mkdir(tmp.c_str(), 0777);
+    ::chmod(tmp.c_str(), dir_mode);
+    s.victim = tmp + "/report.txt";
+    WriteFileBytes(s.victim, mode == 0600 ? "" : "theirs\n");
+    ::chmod(s.victim.c_str(), mode);
+    if (::chown(s.victim.c_str(), kOtherUser, kOtherGroup) != 0)
+        return "a file cannot be given to a second user here (no root)";
+    s.command = s.Tool("-o " + s.victim + " " + s.input);
+    s.status = 1;
+    s.err = "perekod-cli: " + s.victim +
+            ": File access denied (another user's file in a directory that all may write)\n";
+    s.watch = {tmp};
+    return "";
+}
+
 const Row kRows[] = {
     {"another user's symbolic link in a sticky, world-writable directory points -o at the "
      "user's private file, and the kernel would follow it (fs.protected_symlinks=0)",
@@ -246,23 +265,11 @@ const Row kRows[] = {
      "name",
      "refused as the kernel refuses > there (fs.protected_regular): the output is not handed "
      "to them",
-     [](Scene& s) -> std::string {
-         const std::string tmp = s.dir / "tmp";
-         ::mkdir(tmp.c_str(), 0777);
-         ::chmod(tmp.c_str(), 01777);
-         s.victim = tmp + "/report.txt";
-         WriteFileBytes(s.victim, "theirs\n");
-         ::chmod(s.victim.c_str(), 0666);
-         if (::chown(s.victim.c_str(), kOtherUser, kOtherGroup) != 0)
-             return "a file cannot be given to a second user here (no root)";
-         s.command = s.Tool("-o " + s.victim + " " + s.input);
-         s.status = 1;
-         s.err = "perekod-cli: " + s.victim +
-                 ": File access denied (another user's file in a sticky directory that all may "
-                 "write)\n";
-         s.watch = {tmp};
-         return "";
-     }},
+     [](Scene& s) { return RefusedPlantedFile(s, 01777, 0666); }},
+    {"another user's empty private file planted at -o's name in a world-writable directory that "
+     "is not sticky",
+     "refused alike: the output would be theirs to read once given their owner",
+     [](Scene& s) { return RefusedPlantedFile(s, 0777, 0600); }},
     {"another user's dangling symbolic link in a shared directory points -o at a file the "
      "user does not have yet",
      "refused as cp refuses it: nothing is created anywhere",
@@ -317,8 +324,7 @@ const Row kRows[] = {
          s.command = s.Tool("-o " + s.victim + " " + s.input);
          s.status = 1;
          s.err = "perekod-cli: " + s.victim +
-                 ": File access denied (another user's file in a sticky directory that all may "
-                 "write)\n";
+                 ": File access denied (another user's file in a directory that all may write)\n";
          s.watch = {tmp};
          return "";
      },
