@@ -2,7 +2,9 @@
 
 #include <acl/libacl.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/acl.h>
+#include <sys/ioctl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -300,6 +302,16 @@ void OutputFile::TakeOverOldFile() {
 
 namespace {
 
+// Whether the directory takes new names only (chattr +a).
+bool AppendOnly(int dir_fd) {
+    const int fd = ::open(ProcPath(dir_fd).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool append = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+    ::close(fd);
+    return append;
+}
+
 // The output's directory refused a new file in it: the target is replaced through one (or is
 // one), so a file the user may write is refused there too, unlike by `>`.
 [[noreturn]] void FailInDirectory(int error) {
@@ -311,6 +323,11 @@ namespace {
 }  // namespace
 
 void OutputFile::CreateTemporary(bool new_file) {
+    // A directory that takes new names only (chattr +a) lets no file give up its name: a
+    // replacement cannot take the old one's, a named temporary file could not be removed.
+    const bool append_only = AppendOnly(dir_fd_);
+    if (append_only && (!new_file || g_named_temporary_files))
+        throw DetailedIoError(kAccessDenied, EPERM, "its directory takes new names only");
     if (!g_named_temporary_files) {
         // A new file takes the usual mode (umask, a default ACL) as it would from `>`; a
         // replacement starts private and takes the old file's mode and ACL.
@@ -322,6 +339,8 @@ void OutputFile::CreateTemporary(bool new_file) {
             return;
         }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) FailInDirectory(errno);
+        if (append_only)
+            throw DetailedIoError(kAccessDenied, EPERM, "its directory takes new names only");
     }
     for (int attempt = 0;; ++attempt) {
         std::string name = RandomName();
@@ -350,33 +369,47 @@ void OutputFile::CreateTemporary(bool new_file) {
     }
 }
 
+// Gives the unnamed file `name` in the directory; returns 0 or the errno.
+int OutputFile::LinkUnnamed(const std::string& name) const {
+    int result =
+        ::linkat(AT_FDCWD, ProcPath(file_.fd()).c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (result != 0 && errno == ENOENT)  // no /proc: the call that needs a privilege
+        result = ::linkat(file_.fd(), "", dir_fd_, name.c_str(), AT_EMPTY_PATH);
+    return result == 0 ? 0 : errno;
+}
+
 // Gives the unnamed file a hidden name beside the target, for the rename.
 void OutputFile::NameTemporary() {
     for (int attempt = 0;; ++attempt) {
         std::string name = RandomName();
-        int result = ::linkat(AT_FDCWD, ProcPath(file_.fd()).c_str(), dir_fd_, name.c_str(),
-                              AT_SYMLINK_FOLLOW);
-        if (result != 0 && errno == ENOENT)  // no /proc: the call that needs a privilege
-            result = ::linkat(file_.fd(), "", dir_fd_, name.c_str(), AT_EMPTY_PATH);
-        if (result == 0) {
+        const int error = LinkUnnamed(name);
+        if (error == 0) {
             temp_name_ = std::move(name);
             SetPendingTempFile(dir_fd_, temp_name_);
             unnamed_ = false;
             return;
         }
-        if (errno != EEXIST || attempt == 100) FailInDirectory(errno);
+        if (error != EEXIST || attempt == 100) FailInDirectory(error);
     }
 }
 
 void OutputFile::Commit() {
     try {
         TakeOverOldFile();
-        if (dir_fd_ >= 0 && unnamed_) NameTemporary();
+        // A new file gets its name at once (no name to take over, none to remove again, which
+        // a directory that takes new names only would refuse); a replacement is renamed.
+        const bool linked = dir_fd_ >= 0 && unnamed_ && !replaces_;
+        if (linked) {
+            if (const int error = LinkUnnamed(final_name_)) FailInDirectory(error);
+            unnamed_ = false;
+        } else if (dir_fd_ >= 0 && unnamed_) {
+            NameTemporary();
+        }
         // The new text is on the disk before its name is: a crash after the rename must not
         // leave an empty file where the old one was (file systems that allocate late).
         if (replaces_ && ::fdatasync(file_.fd()) != 0) Fail(errno);
         file_.Close();
-        if (dir_fd_ >= 0 &&
+        if (dir_fd_ >= 0 && !linked &&
             ::renameat(dir_fd_, temp_name_.c_str(), dir_fd_, final_name_.c_str()) != 0)
             Fail(errno);
     } catch (...) {

@@ -51,6 +51,7 @@ class OutputFile {
     void RefuseOthersFileInSharedDirectory(const struct stat& st) const;
     void PrepareReplacement(int path_fd);
     void CreateTemporary(bool new_file);
+    int LinkUnnamed(const std::string& name) const;
     void NameTemporary();
     void ClosePath() noexcept;
     void TakeOverOldFile();

@@ -104,9 +104,9 @@ struct Scene {
         watch.push_back(fs->path());
         return "";
     }
-    std::string Immutable(const std::string& path) {
+    std::string Immutable(const std::string& path, char attribute = 'i') {
         std::string why;
-        std::optional<ImmutableFile> made = ImmutableFile::Make(path, why);
+        std::optional<ImmutableFile> made = ImmutableFile::Make(path, why, attribute);
         if (!made) return why;
         fixed.emplace(std::move(*made));
         return "";
@@ -274,6 +274,18 @@ const Row kRows[] = {
          s.args = {s.input, "-o", s.name};
          s.watch.push_back(s.dir / "locked");
          return s.Immutable(s.dir / "locked");
+     },
+     kInProcessToo},
+    // A directory that takes new names only: the old file's name cannot be taken over, and a
+    // temporary name given there could not be removed again.
+    {"OutputDirectoryAppendOnly", "replace -o", EPERM,
+     "File access denied (its directory takes new names only)",
+     [](Scene& s) -> std::string {
+         ::mkdir((s.dir / "log").c_str(), 0755);
+         s.name = s.Target(s.dir / "log/out.txt");
+         s.args = {s.input, "-o", s.name};
+         s.watch.push_back(s.dir / "log");
+         return s.Immutable(s.dir / "log", 'a');
      },
      kInProcessToo},
     {"OutputReadOnlyMount", "create -o temporary", EROFS, "File access denied",
@@ -543,6 +555,24 @@ INSTANTIATE_TEST_SUITE_P(WithOutputFile, CliUnusedStandardOutput,
                          [](const ::testing::TestParamInfo<UnusedOutputRow>& row) {
                              return std::string(row.param.id);
                          });
+
+// A directory that takes new names only still takes a new file: it is given its name at once,
+// with no temporary name to remove.
+TEST(CliAppendOnly, ANewFileIsMadeInADirectoryThatTakesNewNamesOnly) {
+    ScratchDir dir;
+    const std::string log = dir / "log";
+    ::mkdir(log.c_str(), 0755);
+    const std::string input = dir / "in.txt";
+    WriteFileBytes(input, Text(4096));
+    std::string why;
+    std::optional<ImmutableFile> append_only = ImmutableFile::Make(log, why, 'a');
+    if (!append_only) GTEST_SKIP() << why;
+    EXPECT_EQ(testing::Shell("'" + std::string(PEREKOD_CLI_BINARY) + "' -f win -t koi -o " + log +
+                             "/out.txt " + input),
+              0);
+    EXPECT_EQ(DirEntries(log), (std::set<std::string>{"out.txt"}));
+    EXPECT_EQ(ReadFileBytes(log + "/out.txt").size(), 4096u);
+}
 
 // A machine that stops dead (the power, a panic) just after -o replaced a file: the file is
 // the old text or the new one, never empty.  ext4 without auto_da_alloc gives a renamed file

@@ -63,20 +63,23 @@ int Shell(const std::string& command) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::optional<ImmutableFile> ImmutableFile::Make(const std::string& path, std::string& why_not) {
-    if (Shell("chattr +i '" + path + "' 2>/dev/null") != 0) {
-        why_not = "chattr +i is not supported here";
+std::optional<ImmutableFile> ImmutableFile::Make(const std::string& path, std::string& why_not,
+                                                 char attribute) {
+    if (Shell(std::string("chattr +") + attribute + " '" + path + "' 2>/dev/null") != 0) {
+        why_not = std::string("chattr +") + attribute + " is not supported here";
         return std::nullopt;
     }
-    return ImmutableFile(path);
+    return ImmutableFile(path, attribute);
 }
 
-ImmutableFile::ImmutableFile(ImmutableFile&& other) noexcept : path_(std::move(other.path_)) {
+ImmutableFile::ImmutableFile(ImmutableFile&& other) noexcept
+    : path_(std::move(other.path_)), attribute_(other.attribute_) {
     other.path_.clear();
 }
 
 ImmutableFile::~ImmutableFile() {
-    if (!path_.empty()) Shell("chattr -i '" + path_ + "' 2>/dev/null");
+    if (!path_.empty())
+        Shell(std::string("chattr -") + attribute_ + " '" + path_ + "' 2>/dev/null");
 }
 
 std::optional<SmallTmpfs> SmallTmpfs::Mount(std::size_t bytes, std::string& why_not) {

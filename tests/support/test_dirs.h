@@ -45,13 +45,17 @@ int Shell(const std::string& command);
 class ImmutableFile {
   public:
     // Returns an empty optional, with a reason, where the file system does not support it.
-    static std::optional<ImmutableFile> Make(const std::string& path, std::string& why_not);
+    // `attribute`: chattr's letter, 'i' (immutable) or 'a' (append only).
+    static std::optional<ImmutableFile> Make(const std::string& path, std::string& why_not,
+                                             char attribute = 'i');
     ImmutableFile(ImmutableFile&& other) noexcept;
     ~ImmutableFile();
 
   private:
-    explicit ImmutableFile(std::string path) : path_(std::move(path)) {}
+    ImmutableFile(std::string path, char attribute)
+        : path_(std::move(path)), attribute_(attribute) {}
     std::string path_;
+    char attribute_;
 };
 
 // A small tmpfs mounted on a fresh directory, unmounted at the end.
