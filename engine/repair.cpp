@@ -490,9 +490,11 @@ class LineSearch {
         if (chain.size() == 1) {
             Try(chain[0], false);
         } else if (chain.size() == 2) {
+            // The whole chain alone: its last step by itself is another chain ("Рё" of "и"
+            // garbled twice is no repair of a text garbled twice).
             std::u32string first;
             std::int64_t first_score = 0;
-            if (UndoLast(chain[1], first, first_score))
+            if (UndoLast(chain[1], first, first_score, /*candidate=*/false))
                 TryEarlier(chain[0], chain[1], first, first_score);
         }
     }
@@ -514,11 +516,13 @@ class LineSearch {
         return after_score - before_score >= min_gain_ + kGainPerChar * changed;
     }
 
-    bool UndoLast(Misreading last, std::u32string& first, std::int64_t& first_score) {
+    // Undoes `last`; the result is a repair of its own where `candidate`.
+    bool UndoLast(Misreading last, std::u32string& first, std::int64_t& first_score,
+                  bool candidate = true) {
         if (!UndoWith(enc_, line_, last, bytes_, first) || first == line_) return false;
         const Scored scored = ScoreLine(first);
         first_score = scored.score - Cost(last);
-        if (first_score > best_score_ && PlausibleStep(scored, 1, line_, first) &&
+        if (candidate && first_score > best_score_ && PlausibleStep(scored, 1, line_, first) &&
             ClearGain(line_, original_.score, first, first_score)) {
             best_score_ = first_score;
             best_ = LineRepair{first, {last}};
@@ -692,6 +696,9 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
     Scored after;
     if (own && !MayBeGarbled(own->text, after)) return own;
     std::optional<LineRepair> found = SearchAllChains(enc, line, original);
+    // Where the search's text does not read clean either (a word or two: "и" garbled twice,
+    // which one misreading undone leaves "Рё"), the file's own chain has it.
+    if (own && found && MayBeGarbled(found->text, after)) return own;
     return found ? std::move(found) : std::move(own);
 }
 

@@ -377,6 +377,20 @@ TEST(Repair, AChainOfTheFileThatLeavesALineGarbledIsNotTheLastWord) {
     EXPECT_TRUE(ToUtf8(r.text).ends_with("\n" + line)) << ToUtf8(r.text);
 }
 
+// A short line of a file garbled twice comes back whole by the file's chain, not half undone
+// by the last misreading alone ("и" garbled twice was "Рё"): neither reading of so short a
+// line is clean enough to tell by itself.
+TEST(Repair, AShortLineOfAFileGarbledTwiceIsUndoneByTheFilesChain) {
+    const std::string text =
+        "Привет, как дела у тебя сегодня?\nи\nЭто проверка длинной строки текста.\nи\n";
+    for (const auto& chain : {std::vector<std::pair<const char*, const char*>>{{"UTF-8", "CP1251"},
+                                                                               {"UTF-8", "CP1251"}},
+                              {{"KOI8-R", "CP1251"}, {"UTF-8", "CP1251"}}}) {
+        const RepairResult r = RepairText(U32(MisreadChain(text, chain)));
+        EXPECT_EQ(ToUtf8(r.text), text) << chain.front().first;
+    }
+}
+
 // The chain of a long line is looked for on its start, which may end anywhere in a letter's
 // garbled characters ("С‚" of "т"): phrases of several lengths put that end everywhere.
 TEST(Repair, ALongLineIsRepairedWhole) {
