@@ -32,10 +32,10 @@ std::string GarblingOf(const Detection& detection, const DetectionInput& input) 
             input.samples[i].substr(0, i == 0 ? kGarblingHead : kGarblingPiece);
         // (UTF-16 samples start at even offsets and are taken whole.)
         if (i > 0 && (IsSingleByte(detection.page) || detection.page == CodePage::Utf8)) {
-            const std::size_t lf = sample.find('\n');
-            sample = lf == std::string_view::npos ? std::string_view() : sample.substr(lf + 1);
+            const std::size_t end = sample.find_first_of("\r\n");
+            sample = end == std::string_view::npos ? std::string_view() : sample.substr(end + 1);
         }
-        if (i > 0 && !text.empty() && text.back() != U'\n') text += U'\n';
+        if (i > 0 && !text.empty() && text.back() != U'\n' && text.back() != U'\r') text += U'\n';
         text += DecodeAsBrowsers(sample, detection.page);
     }
     const std::optional<Garbling> garbling = FindGarbling(text);

@@ -20,8 +20,18 @@ void WriteText(ByteSink& out, std::string_view text) {
 void RepairSink::Write(const byte* data, std::size_t n) {
     std::string_view in(reinterpret_cast<const char*>(data), n);
     while (!in.empty()) {
-        const std::size_t lf = in.find('\n');
-        if (lf == std::string_view::npos) {
+        // A CR that ended the last piece ends its line with the LF that may follow it.
+        if (cr_pending_) {
+            cr_pending_ = false;
+            const bool lf = in.front() == '\n';
+            Line(line_, lf ? "\r\n" : "\r");
+            line_.clear();
+            if (lf) in.remove_prefix(1);
+            continue;
+        }
+        // Lines end at LF, CR LF or a CR alone (a classic Mac's text).
+        const std::size_t end = in.find_first_of("\r\n");
+        if (end == std::string_view::npos) {
             line_.append(in);
             while (line_.size() > kMaxRepairLine) {
                 // Too long to hold: repair it up to its last blank (garbling leaves ASCII as it
@@ -39,21 +49,28 @@ void RepairSink::Write(const byte* data, std::size_t n) {
             }
             return;
         }
-        std::string_view line = in.substr(0, lf);
+        if (in[end] == '\r' && end + 1 == in.size()) {
+            line_.append(in.substr(0, end));
+            cr_pending_ = true;
+            return;
+        }
+        std::string_view line = in.substr(0, end);
         if (!line_.empty()) {
             line_.append(line);
             line = line_;
         }
-        const bool crlf = !line.empty() && line.back() == '\r';
-        if (crlf) line.remove_suffix(1);
-        Line(line, crlf ? "\r\n" : "\n");
+        const std::string_view ending = in[end] == '\n'       ? std::string_view("\n")
+                                        : in[end + 1] == '\n' ? std::string_view("\r\n")
+                                                              : std::string_view("\r");
+        Line(line, ending);
         line_.clear();
-        in.remove_prefix(lf + 1);
+        in.remove_prefix(end + ending.size());
     }
 }
 
 void RepairSink::EndOfText() {
-    if (!line_.empty()) Line(line_, {});
+    if (!line_.empty() || cr_pending_) Line(line_, cr_pending_ ? "\r" : "");
+    cr_pending_ = false;
     line_.clear();
     holding_ = false;  // no chain came: the held lines stay as they are
     Release();

@@ -1,6 +1,7 @@
 // Repair of a text that streams by: UTF-8 in, each line repaired on its own (the engine's
-// LineRepairer), UTF-8 out.  Holds one line at a time; a line longer than kMaxRepairLine is
-// repaired in pieces of at most that size, each ending after a blank where it has one.
+// LineRepairer), UTF-8 out.  Lines end at LF, CR LF or a CR alone.  Holds one line at a time; a
+// line longer than kMaxRepairLine is repaired in pieces of at most that size, each ending after a
+// blank where it has one.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +42,7 @@ class RepairSink final : public ByteSink {
     ByteSink& out_;
     LineRepairer repairer_;
     std::string line_;
+    bool cr_pending_ = false;  // line_ ended with a CR that an LF may follow in the next piece
     std::u32string repaired_;
     std::string written_;
     std::u32string again_;  // a held line repaired

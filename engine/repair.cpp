@@ -702,16 +702,18 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
     return found ? std::move(found) : std::move(own);
 }
 
-// Calls `f(line, ending)` for each line of `text` (the ending: LF, CR LF, or nothing at the
-// end) while it returns true; returns whether it always did.
+// Calls `f(line, ending)` for each line of `text` (the ending: LF, CR LF, a CR alone, or
+// nothing at the end) while it returns true; returns whether it always did.
 template <class F>
 bool ForEachLine(std::u32string_view text, F&& f) {
     while (!text.empty()) {
-        std::size_t end = text.find(U'\n');
-        end = end == std::u32string_view::npos ? text.size() : end;
-        std::size_t body = end;
-        if (body > 0 && text[body - 1] == U'\r') --body;
-        const std::size_t next = end < text.size() ? end + 1 : end;
+        const std::size_t body = std::min(text.find_first_of(U"\r\n"), text.size());
+        std::size_t next = body;
+        if (next < text.size()) {
+            const bool crlf =
+                text[next] == U'\r' && next + 1 < text.size() && text[next + 1] == U'\n';
+            next += crlf ? 2u : 1u;
+        }
         if (!f(text.substr(0, body), text.substr(body, next - body))) return false;
         text.remove_prefix(next);
     }

@@ -474,6 +474,32 @@ TEST_F(DetectRunTest, RepairReadsAByteThePageLacksAsABrowserDoes) {
     EXPECT_NE(converted.err.find("invalid windows-1251 input: 98"), std::string::npos);
 }
 
+// Lines end at LF, CR LF or a CR alone (a classic Mac's text), however the input is cut: each
+// line garbled on its own comes back, every line end as it was.
+TEST_F(DetectRunTest, RepairTakesEachKindOfLineEnd) {
+    const std::string lines[] = {"Съешь же ещё этих мягких французских булок.", "Да",
+                                 "Выпей чаю, пожалуйста, он уже остыл."};
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        std::string text, mixed;
+        for (int i = 0; i < 4; ++i) {
+            for (const std::string& line : lines) {
+                text += line + end;
+                // Every other line clean: the repair goes line by line.
+                mixed += (i % 2 == 0 ? Misread(line, "UTF-8", "CP1251") : line) + end;
+            }
+        }
+        for (const std::size_t chunk :
+             {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{4096}}) {
+            const RunResult r = RunTool({"--repair", "-f", "utf-8"}, mixed, chunk);
+            EXPECT_TRUE(r.out == text) << "line end "
+                                       << (end == "\r"   ? "CR"
+                                           : end == "\n" ? "LF"
+                                                         : "CR LF")
+                                       << ", pieces of " << chunk << ": " << r.out;
+        }
+    }
+}
+
 // The start of a text is held until a line shows its garbling, so that the short lines before
 // it come back too; past the bound it is written on, in order.
 TEST_F(DetectRunTest, RepairHoldsTheStartOfATextUntilItsChainIsKnown) {
