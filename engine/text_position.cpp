@@ -1,6 +1,10 @@
 #include "engine/text_position.h"
 #include "engine/cpu.h"
 
+#include <string.h>
+
+#include <algorithm>
+
 #ifdef PEREKOD_X86_KERNELS
 #include <immintrin.h>
 #endif
@@ -79,11 +83,18 @@ std::uint64_t CountLineEnds(const byte* p, std::size_t n, bool after_cr) {
 void PositionCounter::AdvanceBytes(State& s, const byte* p, std::size_t n, bool utf8) {
     if (n == 0) return;
     s.line += CountLineEnds(p, n, s.after_cr);
-    // The characters of the last line, after its last line end in `p`.
-    std::size_t tail = n;
-    while (tail > 0 && p[tail - 1] != '\n' && p[tail - 1] != '\r') --tail;
-    std::uint64_t chars = 0;
-    for (std::size_t i = tail; i < n; ++i) chars += utf8 ? (p[i] & 0xC0) != 0x80 : 1;
+    // The characters of the last line, after its last line end in `p` (found from the end by
+    // the library's search: a line may be the whole of `p`).
+    const auto after = [&](int c) -> std::size_t {
+        const void* at = ::memrchr(p, c, n);
+        return at == nullptr ? 0 : static_cast<std::size_t>(static_cast<const byte*>(at) - p) + 1;
+    };
+    const std::size_t tail = std::max(after('\n'), after('\r'));
+    std::uint64_t chars = n - tail;
+    if (utf8) {
+        chars = 0;
+        for (std::size_t i = tail; i < n; ++i) chars += (p[i] & 0xC0) != 0x80;
+    }
     s.chars = tail > 0 ? chars : s.chars + chars;
     s.after_cr = p[n - 1] == '\r';
 }
