@@ -177,19 +177,28 @@ void MapBytes(const ByteMap& map, const byte* src, byte* dst, std::size_t n) {
     MapBytesScalar(map, src, dst, n);
 }
 
-MapRun MapBytesUntil(const ByteMap& map, const HighByteSet& stops, const HighByteSet& count,
-                     const HighByteSet& count_too, const byte* src, byte* dst, std::size_t n) {
+MapShape ShapeOf(const ByteMap& map) {
+    MapShape shape;
 #ifdef PEREKOD_X86_KERNELS
-    if (HasAvx2Popcnt() && n >= 64) {
-        int row_of[8];
-        const int rows = MovingRows(map, row_of);
-        if (rows >= 0) {
-            const HighByteSet none{};
-            const bool counting = count != none || count_too != none;
-            return (counting ? kRunKernels<true> : kRunKernels<false>)[rows](
-                map, row_of, stops, count, count_too, src, dst, n);
-        }
+    shape.rows = MovingRows(map, shape.row_of);
+#else
+    (void)map;
+#endif
+    return shape;
+}
+
+MapRun MapBytesUntil(const ByteMap& map, const MapShape& shape, const HighByteSet& stops,
+                     const HighByteSet& count, const HighByteSet& count_too, const byte* src,
+                     byte* dst, std::size_t n) {
+#ifdef PEREKOD_X86_KERNELS
+    if (HasAvx2Popcnt() && n >= 64 && shape.rows >= 0) {
+        const HighByteSet none{};
+        const bool counting = count != none || count_too != none;
+        return (counting ? kRunKernels<true> : kRunKernels<false>)[shape.rows](
+            map, shape.row_of, stops, count, count_too, src, dst, n);
     }
+#else
+    (void)shape;
 #endif
     return MapBytesUntilScalar(map, stops, count, count_too, src, dst, n);
 }

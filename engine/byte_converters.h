@@ -41,11 +41,20 @@ struct MapRun {
     std::uint64_t counted_too = 0;  // ... and in `count_too`
 };
 
+// Which rows of 16 high bytes a map moves, for the vector loops: worked out once for a map
+// that is used again and again.
+struct MapShape {
+    int rows = -1;  // how many rows move; -1: the map moves ASCII too (the scalar loop)
+    int row_of[8] = {};
+};
+MapShape ShapeOf(const ByteMap& map);
+
 // Maps `src` into `dst` as MapBytes does, up to the first byte in `stops`, and counts the
 // mapped bytes of two other sets, in one pass.  `dst` has room for `n` bytes (those after the
-// stop may be written too).
-MapRun MapBytesUntil(const ByteMap& map, const HighByteSet& stops, const HighByteSet& count,
-                     const HighByteSet& count_too, const byte* src, byte* dst, std::size_t n);
+// stop may be written too).  `shape`: ShapeOf(map).
+MapRun MapBytesUntil(const ByteMap& map, const MapShape& shape, const HighByteSet& stops,
+                     const HighByteSet& count, const HighByteSet& count_too, const byte* src,
+                     byte* dst, std::size_t n);
 
 // Line converters: every byte of the line is converted once, in place; the length never
 // changes, so the capacity plays no part.

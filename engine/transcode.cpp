@@ -138,6 +138,8 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
             low_stop = low_stop || (to < 0 && b < 0x80);
         }
         if (options.unmappable != OnUnmappable::Stop) SubstituteBytes(reverse);
+        map_shape_ = ShapeOf(map_);
+        folded_shape_ = ShapeOf(folded_map_);
         // The byte loop's stops are a set of 0x80 up (every page here has ASCII below).
         if (low_stop) path_ = Path::Generic;
     } else if (IsSingleByte(options.from) && options.to == CodePage::Utf8) {
@@ -515,31 +517,39 @@ std::size_t Transcoder::SingleToSingle(const byte* p, std::size_t n) {
     const HighByteSet none{};
     std::size_t done = 0;
     while (done < n) {
-        const std::size_t m = std::min(n - done, kPiece);
         // Once the first character without a place is in the summary, the one-byte texts
         // for the others come from the second map.
         const bool folded = folded_ && stats_.first.has_value();
+        const HighByteSet& stops = folded ? folded_stop_rows_ : stop_rows_;
+        if (any_stop_ && InSet(stops, p[done])) {
+            // Stops are taken here, a run of them at once: a binary file's bytes dropped with
+            // -c would cost a call of the mapping each.
+            do {
+                const byte stop = p[done];
+                if (substitute_kind_[stop] == 0 || !stats_.first) return done;
+                out_.Put(AsBytes(substitute_[stop]));
+                ++(substitute_kind_[stop] == 1 ? stats_.approximated : stats_.replaced);
+                ++done;
+            } while (done < n && InSet(stops, p[done]));
+            continue;
+        }
+        const std::size_t m = std::min(n - done, kPiece);
         out_.Ensure(m);
         MapRun run;
         if (!any_stop_) {
             MapBytes(map_, p + done, out_.cursor(), m);
             run.mapped = m;
         } else if (folded) {
-            run = MapBytesUntil(folded_map_, folded_stop_rows_, approximated_rows_, replaced_rows_,
-                                p + done, out_.cursor(), m);
+            run = MapBytesUntil(folded_map_, folded_shape_, folded_stop_rows_, approximated_rows_,
+                                replaced_rows_, p + done, out_.cursor(), m);
         } else {
-            run = MapBytesUntil(map_, stop_rows_, none, none, p + done, out_.cursor(), m);
+            run =
+                MapBytesUntil(map_, map_shape_, stop_rows_, none, none, p + done, out_.cursor(), m);
         }
         stats_.approximated += run.counted;
         stats_.replaced += run.counted_too;
         out_.set_cursor(out_.cursor() + run.mapped);
         done += run.mapped;
-        if (run.mapped == m) continue;
-        const byte stop = p[done];
-        if (substitute_kind_[stop] == 0 || !stats_.first) break;
-        out_.Put(AsBytes(substitute_[stop]));
-        ++(substitute_kind_[stop] == 1 ? stats_.approximated : stats_.replaced);
-        ++done;
     }
     return done;
 }

@@ -178,12 +178,14 @@ class Transcoder final : public ByteSink {
 
     // Tables of the fast paths.
     std::array<byte, 256> map_{};                      // SingleToSingle
+    MapShape map_shape_;                               // ShapeOf(map_)
     std::array<bool, 256> stops_{};                    // SingleToSingle: bytes that need a decision
     HighByteSet stop_rows_{};                          // the same as a set (all at 0x80 up)
     std::array<std::string, 256> substitute_;          // --approx, --replace: what a stop becomes
     std::array<std::uint8_t, 256> substitute_kind_{};  // 0 none, 1 approximated, 2 replaced
     bool folded_ = false;  // the one-byte texts are in a second map, and the stops it leaves
     std::array<byte, 256> folded_map_{};
+    MapShape folded_shape_;
     HighByteSet folded_stop_rows_{};
     HighByteSet approximated_rows_{};  // the bytes of the second map, by what they are
     HighByteSet replaced_rows_{};

@@ -1,5 +1,6 @@
 // In-memory throughput of the transcoder, in bytes of input per second: Russian prose between
-// the single-byte pages and UTF-8 both ways, and the validation of pure ASCII.
+// the single-byte pages and UTF-8 both ways, the validation of pure ASCII, and text full of
+// characters the target lacks, dropped as with -c.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -62,10 +63,25 @@ const std::string& AsciiText() {
     return text;
 }
 
+// Ukrainian in windows-1251: є, і, ї, « » and dashes, which koi8-r lacks, every few bytes.
+const std::string& UkrainianText() {
+    static const std::string text = [] {
+        // "Україна — це країна, є і ї «слово» — так. "
+        const std::string phrase =
+            "\xD3\xEA\xF0\xE0\xBF\xED\xE0 \x97 \xF6\xE5 \xEA\xF0\xE0\xBF\xED\xE0, \xBA \xB3 \xBF "
+            "\xAB\xF1\xEB\xEE\xE2\xEE\xBB \x97 \xF2\xE0\xEA. ";
+        std::string t;
+        while (t.size() < kTextSize) t += phrase;
+        return t;
+    }();
+    return text;
+}
+
 struct Case {
     CodePage from, to;
     OnUnmappable unmappable;
     const std::string& (*text)();
+    bool drop = false;  // as -c: what the target lacks is left out
 };
 
 // The whole text in one Write, as perekod-cli hands over a mapped file.
@@ -75,6 +91,10 @@ void BM_Transcode(benchmark::State& state, Case c) {
     options.from = c.from;
     options.to = c.to;
     options.unmappable = c.unmappable;
+    if (c.drop) {
+        options.replace_invalid = true;
+        options.replacement.clear();
+    }
     std::size_t out = 0;
     for (auto _ : state) {
         NullSink sink;
@@ -93,6 +113,10 @@ constexpr auto kStop = OnUnmappable::Stop;
 constexpr auto kApprox = OnUnmappable::Approximate;
 BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_koi8r_approx,
                   Case{CodePage::Win1251, CodePage::Koi8r, kApprox, Win1251Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_koi8r_dropping_ukrainian,
+                  Case{CodePage::Win1251, CodePage::Koi8r, OnUnmappable::Replace, UkrainianText,
+                       true})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_maccyrillic,
                   Case{CodePage::Win1251, CodePage::MacCyrillic, kStop, Win1251Text})

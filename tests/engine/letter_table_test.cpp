@@ -201,8 +201,9 @@ TEST(MapBytesUntil, AgreesWithPlainLookupWhereverTheStopFalls) {
                 SCOPED_TRACE(::testing::Message() << stop_at << " " << offset);
                 const auto* src = reinterpret_cast<const byte*>(data.data()) + offset;
                 std::string out(n, '\0');
-                const MapRun run = MapBytesUntil(*c.map, stops, c.count, c.count_too, src,
-                                                 reinterpret_cast<byte*>(out.data()), n);
+                const MapRun run =
+                    MapBytesUntil(*c.map, ShapeOf(*c.map), stops, c.count, c.count_too, src,
+                                  reinterpret_cast<byte*>(out.data()), n);
                 MapRun want;
                 for (; want.mapped < n && !InSet(stops, src[want.mapped]); ++want.mapped) {
                     want.counted += InSet(c.count, src[want.mapped]);
