@@ -2,6 +2,7 @@
 // a lone LF each end a line; a CR LF cut by a write is still one line end.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "engine/output_buffer.h"
@@ -26,12 +27,15 @@ class LineEndSink final : public ByteSink {
   private:
     void PutEnd();
     void WriteUnits(const byte* data, std::size_t n);
+    void PutUnit(const byte* pair);
 
     PageBuffer buffer_;
     OutputBuffer out_;
     LineEnds mode_;
     int unit_;
     bool big_endian_;
+    std::array<byte, 4> end_{};  // the line end written
+    std::size_t end_size_ = 0;
     bool after_cr_ = false;
     int half_unit_ = -1;  // UTF-16: the first byte of a unit cut by a write
 };

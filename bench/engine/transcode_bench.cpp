@@ -1,6 +1,6 @@
 // In-memory throughput of the transcoder, in bytes of input per second: Russian prose between
-// the single-byte pages and UTF-8 both ways, the validation of pure ASCII, and text full of
-// characters the target lacks, dropped as with -c.
+// the single-byte pages and UTF-8 both ways, the validation of pure ASCII, text full of
+// characters the target lacks, dropped as with -c, and line ends made CR LF.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -82,6 +82,7 @@ struct Case {
     OnUnmappable unmappable;
     const std::string& (*text)();
     bool drop = false;  // as -c: what the target lacks is left out
+    LineEnds line_ends = LineEnds::Keep;
 };
 
 // The whole text in one Write, as perekod-cli hands over a mapped file.
@@ -91,6 +92,7 @@ void BM_Transcode(benchmark::State& state, Case c) {
     options.from = c.from;
     options.to = c.to;
     options.unmappable = c.unmappable;
+    options.line_ends = c.line_ends;
     if (c.drop) {
         options.replace_invalid = true;
         options.replacement.clear();
@@ -135,6 +137,14 @@ BENCHMARK_CAPTURE(BM_Transcode, utf8_to_cp1125,
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_utf16le,
                   Case{CodePage::Win1251, CodePage::Utf16le, kStop, Win1251Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_utf8_crlf,
+                  Case{CodePage::Win1251, CodePage::Utf8, kStop, Win1251Text, false,
+                       LineEnds::Crlf})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_utf16le_crlf,
+                  Case{CodePage::Win1251, CodePage::Utf16le, kStop, Win1251Text, false,
+                       LineEnds::Crlf})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transcode, utf8_to_utf8_ascii,
                   Case{CodePage::Utf8, CodePage::Utf8, kStop, AsciiText})

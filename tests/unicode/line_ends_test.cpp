@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "engine/line_end_sink.h"
 #include "tests/support/iconv_ref.h"
 #include "tests/unicode/transcode_fixture.h"
 
@@ -43,6 +44,23 @@ TEST(LineEnds, EveryEndBecomesTheChosenOneAtEveryReadBoundary) {
                 EXPECT_EQ(testing::Transcode(in16, options, chunk).output,
                           testing::Iconv(want, "ASCII", "UTF-16LE"));
             }
+        }
+    }
+}
+
+// The sink itself, given UTF-16 in pieces of any size, a unit cut between two of them.
+TEST(LineEnds, TheSinkTakesUtf16CutAnywhere) {
+    for (const LineCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string in16 = *testing::Iconv(c.input, "ASCII", "UTF-16BE");
+        for (std::size_t chunk = 1; chunk <= in16.size(); ++chunk) {
+            SCOPED_TRACE(chunk);
+            StringSink out;
+            LineEndSink sink(out, LineEnds::Crlf, 2, /*big_endian=*/true);
+            for (std::size_t at = 0; at < in16.size(); at += chunk)
+                sink.Write(AsBytes(in16).data() + at, std::min(chunk, in16.size() - at));
+            sink.Flush();
+            EXPECT_EQ(out.text, testing::Iconv(c.crlf, "ASCII", "UTF-16BE"));
         }
     }
 }
