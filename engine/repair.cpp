@@ -651,7 +651,18 @@ bool SameLengthRepairHolds(std::u32string_view line, std::u32string_view text) {
         apart = !((i > 1 && ascii_letter(i - 1) && ascii_letter(i - 2)) ||
                   (ascii_letter(i + 1) && ascii_letter(i + 2)));
     }
-    return !latin_changed || apart;
+    if (latin_changed && !apart) return false;
+    // ...nor Cyrillic look-alikes typed into Latin words that come back as signs: "comрlete"
+    // is no "com“lete" misread.  (Letters that come back as letters may be a word run on from
+    // an ASCII one, as above.)
+    bool russian_changed = false, into_letter_or_apart = false;
+    for (std::size_t i = 0; i < line.size() && !into_letter_or_apart; ++i) {
+        if (line[i] == text[i] || !IsRussianLetter(Classify(line[i]))) continue;
+        russian_changed = true;
+        const bool in_latin_word = (i > 0 && ascii_letter(i - 1)) || ascii_letter(i + 1);
+        into_letter_or_apart = !in_latin_word || IsRussianLetter(Classify(text[i]));
+    }
+    return !russian_changed || into_letter_or_apart;
 }
 
 // Every chain of one or two misreadings on a line that may be garbled.

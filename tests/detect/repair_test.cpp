@@ -263,6 +263,9 @@ TEST(Repair, CleanTextIsLeftAlone) {
         // tell garbling by.
         "A\u0411c",
         "x\u0411y\u0411",
+        // Cyrillic look-alikes typed into Latin words, which mac-cyrillic read as koi8-r would
+        // make quotes.
+        "Virus check com\u0440lete. All viruses are working \u0440ro\u0440erly.",
         // Short words and abbreviations that another page reads as words.
         "янв\nфев\nмар\nапр\nмай\nиюн\nиюл\nавг\nсен\nокт\nноя\nдек",
         "Отчёт за месяц\nАвг\nИтого: 15 руб.",
