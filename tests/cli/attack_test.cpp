@@ -154,6 +154,13 @@ struct Scene {
     std::string Tool(const std::string& args) const {
         return "'" + kTool + "' -f win -t koi " + args;
     }
+    // A directory `name` that all may write (`mode`: 01777 as /tmp, or 0777).
+    std::string SharedDir(const std::string& name, mode_t mode) const {
+        const std::string path = dir / name;
+        ::mkdir(path.c_str(), 0777);
+        ::chmod(path.c_str(), mode);
+        return path;
+    }
 };
 
 struct Row {
@@ -201,9 +208,7 @@ std::string RefusedPlantedLink(Scene& s, mode_t mode, const std::string& to, con
                                const std::string& output) {
     if (std::string why = NoSecondUser(); !why.empty()) return why;
     if (std::string why = KernelProtectionOff(s, "protected_symlinks"); !why.empty()) return why;
-    const std::string shared = s.dir / "shared";
-    ::mkdir(shared.c_str(), 0777);
-    ::chmod(shared.c_str(), mode);
+    const std::string shared = s.SharedDir("shared", mode);
     if (Shell(AsOtherUser("ln -s " + to + " " + shared + "/" + at)) != 0)
         return "the second user cannot make a link";
     s.command = s.Tool("-o " + shared + "/" + output + " " + s.input);
@@ -216,9 +221,7 @@ std::string RefusedPlantedLink(Scene& s, mode_t mode, const std::string& to, con
 // A row where another user's file of `mode` stands at -o's name in a directory of `dir_mode`
 // that all may write: refused, the file left as it is.
 std::string RefusedPlantedFile(Scene& s, mode_t dir_mode, mode_t mode) {
-    const std::string tmp = s.dir / "tmp";
-    ::mkdir(tmp.c_str(), 0777);
-    ::chmod(tmp.c_str(), dir_mode);
+    const std::string tmp = s.SharedDir("tmp", dir_mode);
     s.victim = tmp + "/report.txt";
     WriteFileBytes(s.victim, mode == 0600 ? "" : "theirs\n");
     ::chmod(s.victim.c_str(), mode);
@@ -246,9 +249,7 @@ const Row kRows[] = {
     {"the user's own symbolic link in the same sticky directory",
      "followed: the file it points to is replaced, the link stays",
      [](Scene& s) -> std::string {
-         const std::string tmp = s.dir / "tmp";
-         ::mkdir(tmp.c_str(), 0777);
-         ::chmod(tmp.c_str(), 01777);
+         const std::string tmp = s.SharedDir("tmp", 01777);
          ::symlink(s.victim.c_str(), (tmp + "/letter.txt").c_str());
          s.command = s.Tool("-o " + tmp + "/letter.txt " + s.input);
          s.victim_bytes = kRecoded;
@@ -275,9 +276,7 @@ const Row kRows[] = {
      "refused as cp refuses it: nothing is created anywhere",
      [](Scene& s) -> std::string {
          if (std::string why = NoSecondUser(); !why.empty()) return why;
-         const std::string shared = s.dir / "shared";
-         ::mkdir(shared.c_str(), 0777);
-         ::chmod(shared.c_str(), 0777);
+         const std::string shared = s.SharedDir("shared", 0777);
          if (Shell(AsOtherUser("ln -s " + s.home + ".profile " + shared + "/report.txt")) != 0)
              return "the second user cannot make a link";
          s.command = s.Tool("-o " + shared + "/report.txt " + s.input);
@@ -313,9 +312,7 @@ const Row kRows[] = {
      [](Scene& s) -> std::string {
          if (std::string why = NoSecondUser(); !why.empty()) return why;
          if (std::string why = KernelProtectionOff(s, "protected_fifos"); !why.empty()) return why;
-         const std::string tmp = s.dir / "tmp";
-         ::mkdir(tmp.c_str(), 0777);
-         ::chmod(tmp.c_str(), 01777);
+         const std::string tmp = s.SharedDir("tmp", 01777);
          s.victim = tmp + "/report.txt";
          if (Shell(AsOtherUser("mkfifo -m 0622 " + s.victim)) != 0)
              return "the second user cannot make a FIFO";
