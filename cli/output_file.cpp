@@ -312,6 +312,12 @@ bool AppendOnly(int dir_fd) {
     return append;
 }
 
+// A directory that takes new names only (chattr +a) lets no file give up its name: a
+// replacement cannot take the old one's, a named temporary file could not be removed.
+[[noreturn]] void FailAppendOnly() {
+    throw DetailedIoError(kAccessDenied, EPERM, "its directory takes new names only");
+}
+
 // The output's directory refused a new file in it: the target is replaced through one (or is
 // one), so a file the user may write is refused there too, unlike by `>`.
 [[noreturn]] void FailInDirectory(int error) {
@@ -323,11 +329,8 @@ bool AppendOnly(int dir_fd) {
 }  // namespace
 
 void OutputFile::CreateTemporary(bool new_file) {
-    // A directory that takes new names only (chattr +a) lets no file give up its name: a
-    // replacement cannot take the old one's, a named temporary file could not be removed.
     const bool append_only = AppendOnly(dir_fd_);
-    if (append_only && (!new_file || g_named_temporary_files))
-        throw DetailedIoError(kAccessDenied, EPERM, "its directory takes new names only");
+    if (append_only && (!new_file || g_named_temporary_files)) FailAppendOnly();
     if (!g_named_temporary_files) {
         // A new file takes the usual mode (umask, a default ACL) as it would from `>`; a
         // replacement starts private and takes the old file's mode and ACL.
@@ -339,8 +342,7 @@ void OutputFile::CreateTemporary(bool new_file) {
             return;
         }
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) FailInDirectory(errno);
-        if (append_only)
-            throw DetailedIoError(kAccessDenied, EPERM, "its directory takes new names only");
+        if (append_only) FailAppendOnly();
     }
     for (int attempt = 0;; ++attempt) {
         std::string name = RandomName();

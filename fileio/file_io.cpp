@@ -111,14 +111,16 @@ File File::OpenWrite(const std::string& path, bool truncate) {
                               "not writing through a dangling symbolic link");
     // Not blocking: a FIFO with no reader fails at once (ENXIO) instead of hanging.
     const int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (truncate ? O_TRUNC : 0);
+    // What is there is opened through the descriptor that found it; a new file is made in the
+    // directory found, never through a link.
+    const bool exists = where.descriptor || where.fd >= 0;
     const std::string there =
-        "/proc/self/fd/" + std::to_string(where.descriptor.value_or(where.fd));
+        exists ? "/proc/self/fd/" + std::to_string(where.descriptor.value_or(where.fd)) : "";
     int fd;
     do {
-        fd = where.descriptor || where.fd >= 0
-                 ? ::open(there.c_str(), flags)
-                 : ::openat(where.dir_fd, where.name.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW,
-                            0666);
+        fd = exists ? ::open(there.c_str(), flags)
+                    : ::openat(where.dir_fd, where.name.c_str(),
+                               flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) throw IoError::FromErrno(errno);
     File file(fd, path);
