@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/c1_controls.h"
@@ -277,10 +278,14 @@ struct Scored {
     // arrows, mathematical signs, emoji and stress marks of a text ("Стрелка → вправо").
     bool Plausible(int steps, std::int64_t per_char = kPlausiblePerChar,
                    bool utf8_undone = false) const {
-        const bool odd_ok = odd == 0 || (utf8_undone && odd * kLettersPerOddChar <= letters);
-        return odd_ok && (box == 0 || (steps == 1 && !loose_box)) &&
-               letters * 10 >= (non_ascii - quotes_and_dashes - box) * 6 &&
+        return PlausibleShape(steps, utf8_undone) && (box == 0 || !loose_box) &&
                score >= per_char * (non_ascii - box) + kPlausiblePerBox * box;
+    }
+    // The part of that the characters' counts tell, before the line is scored.
+    bool PlausibleShape(int steps, bool utf8_undone) const {
+        const bool odd_ok = odd == 0 || (utf8_undone && odd * kLettersPerOddChar <= letters);
+        return odd_ok && (box == 0 || steps == 1) &&
+               letters * 10 >= (non_ascii - quotes_and_dashes - box) * 6;
     }
 };
 
@@ -326,40 +331,28 @@ bool BoxDrawingHolds(std::u32string_view text) {
     return (run == 0 || run_holds(text.size())) && !(only_pieces && pieces < 3);
 }
 
-Scored ScoreLine(std::u32string_view text) {
-    TextScorer scorer;
-    Scored s;
-    int word_upper = 0, word_len = 0;
-    bool first_upper = false;
-    std::uint32_t word_hash = unit_symbols::kHashStart;
-    // (A unit's symbol is of mixed case as it is: "кБ", "МГц".)
-    const auto end_word = [&] {
-        if (word_upper != 0 && word_upper != word_len && !(first_upper && word_upper == 1) &&
-            !unit_symbols::IsUnit(word_hash))
-            s.mixed_case = true;
-        word_upper = word_len = 0;
-        first_upper = false;
-        word_hash = unit_symbols::kHashStart;
-    };
-    for (char32_t c : text) {
-        const Symbol sym = Classify(c);
-        scorer.Feed(sym);
-        s.non_ascii += c >= 0x80;
-        s.quotes_and_dashes +=
+// A line's characters counted, without the model: all a chain's text needs to be turned away
+// as no Russian but its score (see Scored::PlausibleShape()).
+class LineCounter {
+  public:
+    void Add(char32_t c, Symbol sym) {
+        s_.non_ascii += c >= 0x80;
+        s_.quotes_and_dashes +=
             sym == ClassSymbol(CharClass::Opener) || sym == ClassSymbol(CharClass::Closer) ||
             sym == ClassSymbol(CharClass::Quote) || sym == ClassSymbol(CharClass::Dash);
         const bool box = IsPiece(c);
-        s.box += box;
+        s_.box += box;
         if (IsRussianLetter(sym)) {
+            ++s_.letters;
             if (sym & kUpperBit) {
-                if (word_len == 0) first_upper = true;
-                ++word_upper;
+                if (word_len_ == 0) first_upper_ = true;
+                ++word_upper_;
             }
-            ++word_len;
-            word_hash = unit_symbols::HashStep(word_hash, sym);
-            continue;
+            ++word_len_;
+            word_hash_ = unit_symbols::HashStep(word_hash_, sym);
+            return;
         }
-        end_word();
+        EndWord();
         // Characters Russian text does not have; but ASCII's controls (a terminal's escapes, a
         // bell) read alike in every page and tell no reading, box drawing is what DOS text
         // draws its frames and tables with, and a European name keeps its letters ("Bokmål",
@@ -368,12 +361,57 @@ Scored ScoreLine(std::u32string_view text) {
             (c >= 0xC0 && c <= 0x17F && c != 0xD7 && c != 0xF7) || (c >= 0x218 && c <= 0x21B);
         if (c >= 0x80 && !box && !european && sym >= ClassSymbol(CharClass::OtherCyrillic) &&
             sym != ClassSymbol(CharClass::Sign))
-            ++s.odd;
+            ++s_.odd;
     }
-    end_word();
+    Scored Done() {
+        EndWord();
+        return s_;
+    }
+
+  private:
+    // (A unit's symbol is of mixed case as it is: "кБ", "МГц".)
+    void EndWord() {
+        if (word_upper_ != 0 && word_upper_ != word_len_ && !(first_upper_ && word_upper_ == 1) &&
+            !unit_symbols::IsUnit(word_hash_))
+            s_.mixed_case = true;
+        word_upper_ = word_len_ = 0;
+        first_upper_ = false;
+        word_hash_ = unit_symbols::kHashStart;
+    }
+
+    Scored s_;
+    int word_upper_ = 0, word_len_ = 0;
+    bool first_upper_ = false;
+    std::uint32_t word_hash_ = unit_symbols::kHashStart;
+};
+
+Scored CountLine(std::u32string_view text) {
+    LineCounter counter;
+    for (char32_t c : text) counter.Add(c, Classify(c));
+    return counter.Done();
+}
+
+// The line scored, its counts taken already.
+Scored ScoreLine(std::u32string_view text, Scored counted) {
+    TextScorer scorer;
+    for (char32_t c : text) scorer.Feed(Classify(c));
     scorer.Finish();
+    counted.score = counted.own_score = scorer.Score();
+    counted.loose_box = counted.box != 0 && !BoxDrawingHolds(text);
+    return counted;
+}
+// The line counted and scored.
+Scored ScoreLine(std::u32string_view text) {
+    LineCounter counter;
+    TextScorer scorer;
+    for (char32_t c : text) {
+        const Symbol sym = Classify(c);
+        scorer.Feed(sym);
+        counter.Add(c, sym);
+    }
+    scorer.Finish();
+    Scored s = counter.Done();
     s.score = s.own_score = scorer.Score();
-    s.letters = scorer.Letters();
     s.loose_box = s.box != 0 && !BoxDrawingHolds(text);
     return s;
 }
@@ -501,6 +539,14 @@ class LineSearch {
     std::optional<LineRepair>& Best() { return best_; }
 
   private:
+    // Chains of other pages often undo a line alike (koi8-r and koi8-u, windows-1251 and
+    // mac-cyrillic hold most letters alike): each text is scored once (see TryEarlier()).
+    const Scored& ScoreOf(const std::u32string& text) {
+        auto [it, added] = scored_.try_emplace(text);
+        if (added) it->second = ScoreLine(text);
+        return it->second;
+    }
+
     // Whether a step's result reads as Russian.  UTF-8 undone leaves a mark no clean text has
     // (it changes the length: "РЇРЅРІ" is "янв"), and what it gives needs only read as a short
     // word does.
@@ -520,7 +566,7 @@ class LineSearch {
     bool UndoLast(Misreading last, std::u32string& first, std::int64_t& first_score,
                   bool candidate = true) {
         if (!UndoWith(enc_, line_, last, bytes_, first) || first == line_) return false;
-        const Scored scored = ScoreLine(first);
+        const Scored& scored = ScoreOf(first);
         first_score = scored.score - Cost(last);
         if (candidate && first_score > best_score_ && PlausibleStep(scored, 1, line_, first) &&
             ClearGain(line_, original_.score, first, first_score)) {
@@ -536,7 +582,15 @@ class LineSearch {
         // Each misreading of a text with Russian letters changed some of them: a step that
         // only turns signs into letters ("•••" into "еее") undoes none.
         if (!ChangesLetters(first, second_)) return;
-        const Scored scored = ScoreLine(second_);
+        // Most chains of two give no Russian at all, which the characters' counts tell before
+        // the model scores them.
+        auto found = scored_.find(second_);
+        if (found == scored_.end()) {
+            const Scored counted = CountLine(second_);
+            if (!counted.PlausibleShape(2, first.size() != second_.size())) return;
+            found = scored_.emplace(second_, ScoreLine(second_, counted)).first;
+        }
+        const Scored& scored = found->second;
         const bool two_pages = line_.size() == first.size() && first.size() == second_.size();
         const std::int64_t score = scored.score - kSecondStepCost - Cost(last) - Cost(earlier) -
                                    (two_pages ? kTwoPagesGain : 0);
@@ -579,6 +633,7 @@ class LineSearch {
     std::string bytes_;
     std::u32string second_;
     std::vector<std::pair<std::u32string, std::int64_t>> deeper_tried_;
+    std::unordered_map<std::u32string, Scored> scored_;
 };
 
 std::int64_t RussianLetters(std::u32string_view text) {
