@@ -55,8 +55,11 @@ constexpr std::int64_t kGarbledPerChar = -9 * kNat / 2;
 // script's page read in a Cyrillic one (EUC-JP, cp1255, Kazakh's pt154), letters strung
 // together at random.
 constexpr std::int64_t kNotRussianPerChar = -8 * kNat;
-// How much of the input that check reads, and what each misreading undone costs.
+// How much of the input that check reads, and what each misreading undone costs.  Each
+// reading is first repaired on a start of kGarbledFirstPiece: the readings that fall far behind
+// there are out, as in the plain race.
 constexpr std::size_t kGarbledPiece = 4096;
+constexpr std::size_t kGarbledFirstPiece = 1024;
 constexpr std::int64_t kMisreadingCost = 12 * kNat;
 // A few words are too few to tell garbling by.
 constexpr std::int64_t kGarbledMinChars = 16;
@@ -328,11 +331,11 @@ Utf16Orders Utf16ByPattern(std::string_view head, const Stats& stats) {
     return orders;
 }
 
-// A prefix of `sample` that ends at a line end where there is one.
-std::string_view GarblingPiece(std::string_view sample) {
-    if (sample.size() <= kGarbledPiece) return sample;
-    const std::size_t lf = sample.rfind('\n', kGarbledPiece);
-    std::size_t end = lf == std::string_view::npos ? kGarbledPiece : lf + 1;
+// A prefix of `sample` of at most `size` bytes that ends at a line end where there is one.
+std::string_view GarblingPiece(std::string_view sample, std::size_t size) {
+    if (sample.size() <= size) return sample;
+    const std::size_t lf = sample.rfind('\n', size);
+    std::size_t end = lf == std::string_view::npos ? size : lf + 1;
     // Not inside a UTF-8 sequence.
     while (end > 0 && end < sample.size() &&
            (static_cast<unsigned char>(sample[end]) & 0xC0) == 0x80)
@@ -340,19 +343,57 @@ std::string_view GarblingPiece(std::string_view sample) {
     return sample.substr(0, end);
 }
 
-// The score of `piece` read as `page` and repaired where it is garbled; `non_ascii`: its
-// characters outside ASCII.
-std::int64_t RepairedScore(std::string_view piece, CodePage page, std::int64_t& non_ascii) {
-    const std::u32string text = DecodeAsBrowsers(piece, page);
-    non_ascii = std::count_if(text.begin(), text.end(), [](char32_t c) { return c >= 0x80; });
-    const RepairResult r = RepairText(text);
-    std::int64_t score = ScoreText(text);
+// A reading repaired where it is garbled: its score, its characters outside ASCII, and the
+// text that score is of.
+struct Repaired {
+    std::int64_t score = 0;
+    std::int64_t non_ascii = 0;
+    std::u32string text;
+};
+Repaired RepairedReading(std::string_view piece, CodePage page) {
+    Repaired out;
+    out.text = DecodeAsBrowsers(piece, page);
+    out.non_ascii =
+        std::count_if(out.text.begin(), out.text.end(), [](char32_t c) { return c >= 0x80; });
+    RepairResult r = RepairText(out.text);
+    out.score = ScoreText(out.text);
     // Each line repaired costs what was undone on it.
     std::int64_t undone = 0;
     for (const RepairResult::Undone& u : r.undone)
         undone += static_cast<std::int64_t>(u.chain.size() * u.lines);
-    if (undone != 0) score = std::max(score, ScoreText(r.text) - kMisreadingCost * undone);
-    return score;
+    const std::int64_t repaired = undone == 0 ? 0 : ScoreText(r.text) - kMisreadingCost * undone;
+    if (undone != 0 && repaired > out.score) {
+        out.score = repaired;
+        out.text = std::move(r.text);
+    }
+    return out;
+}
+
+// Drops the readings (but the first, the plain winner: the answer's margin is over it) that,
+// repaired on `start`, fall far behind the best, or give the text of another at more cost (each
+// page's reading of UTF-8 garbled, undone by one misreading more).
+void DropReadingsBehind(std::vector<const Candidate*>& readings, std::string_view start) {
+    if (readings.size() < 2) return;
+    std::vector<Repaired> repaired;
+    for (const Candidate* c : readings) {
+        repaired.push_back(RepairedReading(start, c->page));
+        repaired.back().score += c->prior;
+    }
+    std::int64_t best = INT64_MIN;
+    for (const Repaired& r : repaired) best = std::max(best, r.score);
+    const auto behind = [&](std::size_t i) {
+        if (repaired[i].score < best - kPruneMargin) return true;
+        for (std::size_t j = 0; j < repaired.size(); ++j)
+            if (j != i && repaired[j].text == repaired[i].text &&
+                (repaired[j].score > repaired[i].score ||
+                 (repaired[j].score == repaired[i].score && j < i)))
+                return true;
+        return false;
+    };
+    std::size_t kept = 1;
+    for (std::size_t i = 1; i < readings.size(); ++i)
+        if (!behind(i)) readings[kept++] = readings[i];
+    readings.resize(kept);
 }
 
 // Garbled text saved again ("1251 read as koi8-r", written in 1251) reads in no page as
@@ -363,23 +404,27 @@ std::int64_t RepairedScore(std::string_view piece, CodePage page, std::int64_t& 
 const Candidate* PageOfGarbledText(std::string_view sample, std::span<const Candidate> candidates,
                                    const Candidate* winner, std::int64_t& margin, bool& text,
                                    bool& russian) {
-    const std::string_view piece = GarblingPiece(sample);
+    // The plain winner and each reading that may be text.  (Nor is input with broken UTF-8 in
+    // it UTF-8: a decoder's U+FFFD in its place would read as a sign, "日本語" in EUC-JP as
+    // UTF-8 text.)
+    std::vector<const Candidate*> readings{winner};
+    for (const Candidate& c : candidates)
+        if (&c != winner && !c.ruled_out &&
+            (c.decoder == Decoder::SingleByte || (c.decoder == Decoder::Utf8 && c.broken == 0)))
+            readings.push_back(&c);
+    const std::string_view piece = GarblingPiece(sample, kGarbledPiece);
+    const std::string_view start = GarblingPiece(sample, kGarbledFirstPiece);
+    if (start.size() < piece.size()) DropReadingsBehind(readings, start);
     const Candidate* best = winner;
-    std::int64_t non_ascii = 0;
-    const std::int64_t winner_score = RepairedScore(piece, winner->page, non_ascii) + winner->prior;
-    std::int64_t best_score = winner_score, best_non_ascii = non_ascii;
-    for (const Candidate& c : candidates) {
-        // (Nor is input with broken UTF-8 in it UTF-8: a decoder's U+FFFD in its place would
-        // read as a sign, "日本語" in EUC-JP as UTF-8 text.)
-        if (&c == winner || c.ruled_out ||
-            (c.decoder != Decoder::SingleByte && c.decoder != Decoder::Utf8) ||
-            (c.decoder == Decoder::Utf8 && c.broken != 0))
-            continue;
-        const std::int64_t score = RepairedScore(piece, c.page, non_ascii) + c.prior;
-        if (score > best_score) {
-            best_score = score;
-            best_non_ascii = non_ascii;
-            best = &c;
+    Repaired r = RepairedReading(piece, winner->page);
+    const std::int64_t winner_score = r.score + winner->prior;
+    std::int64_t best_score = winner_score, best_non_ascii = r.non_ascii;
+    for (const Candidate* c : std::span(readings).subspan(1)) {
+        r = RepairedReading(piece, c->page);
+        if (r.score + c->prior > best_score) {
+            best_score = r.score + c->prior;
+            best_non_ascii = r.non_ascii;
+            best = c;
         }
     }
     margin = best_score - winner_score;

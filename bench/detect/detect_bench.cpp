@@ -67,6 +67,31 @@ void BM_Detect4KiBEnglishThenOneWord(benchmark::State& state) {
 }
 BENCHMARK(BM_Detect4KiBEnglishThenOneWord);
 
+// 4 KiB of garbled text, as detection meets it: arg 0 UTF-8 read as windows-1251 and saved as
+// UTF-8, arg 1 KOI8-R read as windows-1251 and saved as windows-1251, arg 2 windows-1251 read
+// as KOI8-R and saved as KOI8-R.  Each page's reading is repaired to tell which one it is.
+void BM_Detect4KiBGarbled(benchmark::State& state) {
+    static constexpr std::array<std::array<const char*, 3>, 3> kKinds = {{
+        {"UTF-8", "CP1251", "UTF-8"},
+        {"KOI8-R", "CP1251", "CP1251"},
+        {"CP1251", "KOI8-R", "KOI8-R"},
+    }};
+    const auto& [written, read_as, saved] = kKinds[static_cast<std::size_t>(state.range(0))];
+    std::vector<std::string> inputs;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::string garbled =
+            ReadAs(Iconv(Prose(8192, i), "UTF-8", written).value_or(""), read_as);
+        std::string bytes = Iconv(garbled, "UTF-8", saved).value_or("");
+        bytes.resize(4096);
+        inputs.push_back(bytes);
+    }
+    std::size_t i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(DetectCodePage(inputs[i++ % inputs.size()]));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.SetLabel(std::string(written) + " read as " + read_as);
+}
+BENCHMARK(BM_Detect4KiBGarbled)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 // A 100 MiB file, opened, sampled and decided; arg 0: Russian prose in KOI8-R, arg 1: ASCII
 // with Russian only in its last megabyte, arg 2: Russian prose in UTF-8 (decided early, the
 // rest of its samples checked to be UTF-8).

@@ -411,15 +411,21 @@ TEST(Detect, GarbledTextSavedAgainIsReadInThePageItWasSavedIn) {
         {"KOI8-R", "CP1251", "KOI8-R", CodePage::Koi8r},
         {"UTF-8", "CP1251", "UTF-8", CodePage::Utf8},
     };
-    const std::string text =
+    const std::string line =
         "Программа установки пакетов завершила работу без ошибок, перезагрузите компьютер.";
-    for (const Case& c : cases) {
-        const std::string garbled = testing::Misread(text, c.written, c.read_as);
-        const Detection d = DetectCodePage(In(garbled, c.saved_in));
-        ASSERT_EQ(d.kind, DetectKind::Page);
-        EXPECT_EQ(d.page, c.page) << c.written << " read as " << c.read_as << ", saved in "
-                                  << c.saved_in << ": " << CanonicalName(d.page);
-    }
+    // ...and a text of some KiB, each page's reading repaired on its start first.
+    std::string lines;
+    for (int i = 0; lines.size() < 6000; ++i)
+        lines += "Строка " + std::to_string(i) + ": " + line + "\n";
+    for (const std::string& text : {line, lines})
+        for (const Case& c : cases) {
+            const std::string garbled = testing::Misread(text, c.written, c.read_as);
+            const Detection d = DetectCodePage(In(garbled, c.saved_in));
+            ASSERT_EQ(d.kind, DetectKind::Page);
+            EXPECT_EQ(d.page, c.page)
+                << c.written << " read as " << c.read_as << ", saved in " << c.saved_in << ", "
+                << text.size() << " bytes: " << CanonicalName(d.page);
+        }
 }
 
 // UTF-8 read in windows-1251, which has no 98, each "И" (D0 98) lost as "?", and the text saved
