@@ -35,7 +35,8 @@ DetectionInput ReadDetectionHead(ByteSource& source) {
 
 DetectionInput ReadDetectionInput(File& file) {
     DetectionInput in;
-    if (file.IsRegular()) {
+    // (The kernel's files, in /proc and /sys, say they are empty until read: read as a pipe.)
+    if (file.IsRegular() && file.Size() != 0) {
         std::array<SampleRange, 1 + kDetectSamples> storage{};
         const auto ranges = DetectSampleRanges(static_cast<std::uint64_t>(file.Size()), storage);
         std::uint64_t total = 0;

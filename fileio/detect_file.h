@@ -1,6 +1,6 @@
 // Reads what detection needs from an open input, and no more: a regular file by the sample
-// ranges (its start, then pieces spread over the rest), anything else (a pipe, a terminal) by
-// its first kDetectHead bytes.
+// ranges (its start, then pieces spread over the rest), anything else (a pipe, a terminal, a
+// file of /proc that says it is empty) by its first kDetectHead bytes.
 #pragma once
 
 #include <algorithm>

@@ -1,6 +1,8 @@
 // perekod-cli --detect, -f auto and --repair: whole runs in-process and through the real
 // binary, on texts made with iconv(3) in each code page, and garbled with it.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <string>
@@ -316,6 +318,28 @@ TEST_F(DetectRunTest, AnEmptyInputIsConvertedToNothing) {
     const RunResult repaired = RunTool({"--repair", empty});
     EXPECT_EQ(repaired.err, "perekod-cli: " + empty + ": nothing to repair\n");
     EXPECT_EQ(repaired.status, kExitSuccess);
+}
+
+// The kernel's files say they are empty until read (stat gives /proc's a size of 0): their text
+// is detected as a pipe's, and converted whole.  The thread's name, a file of /proc it sets.
+TEST_F(DetectRunTest, AKernelFileThatSaysItIsEmptyIsReadForItsText) {
+    const std::string path = "/proc/thread-self/comm";
+    std::array<char, 16> old_name{};
+    ASSERT_EQ(prctl(PR_GET_NAME, old_name.data()), 0);
+    const std::string name = In("Привет, мир", "KOI8-R");  // 11 of the 15 bytes a name has
+    ASSERT_EQ(prctl(PR_SET_NAME, name.c_str()), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 0) << "the kernel now gives its files a size";
+    const RunResult detected = RunTool({"--detect", path});
+    const RunResult converted = RunTool({"-f", "auto", "-t", "utf-8", path});
+    prctl(PR_SET_NAME, old_name.data());
+    EXPECT_EQ(detected.out.substr(0, detected.out.find(" (")), path + ": koi8-r") << detected.out;
+    EXPECT_EQ(detected.status, kExitSuccess);
+    EXPECT_EQ(converted.out, "Привет, мир\n");
+    EXPECT_EQ(converted.err.substr(0, converted.err.find(" (")),
+              "perekod-cli: " + path + ": detected koi8-r")
+        << converted.err;
 }
 
 // UTF-8 with each "И" (D0 98) lost as "?": garbled text saved in windows-1251, which has no 98.
