@@ -172,6 +172,11 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
         utf8_lookup_ = MakeUtf8ToSingleLookup(reverse);
     } else if (options.from == CodePage::Utf8 && options.to == CodePage::Utf8) {
         path_ = Path::Utf8ToUtf8;
+    } else if (options.from == CodePage::Utf8 && IsUtf16(options.to)) {
+        path_ = Path::Utf8ToUtf16;
+        utf16_big_endian_ = options.to == CodePage::Utf16be;
+    } else if (IsUtf16(options.from) && options.to == CodePage::Utf8) {
+        path_ = Path::Utf16ToUtf8;  // in the byte order StartText found
     }
 
     // Whether the target may refuse a character, so that positions must be counted.
@@ -506,6 +511,10 @@ std::size_t Transcoder::Fast(const byte* p, std::size_t n) {
             return Utf8ToSingle(p, n);
         case Path::Utf8ToUtf8:
             return Utf8ToUtf8(p, n);
+        case Path::Utf8ToUtf16:
+            return Utf8ToUtf16(p, n);
+        case Path::Utf16ToUtf8:
+            return Utf16ToUtf8(p, n);
         case Path::Generic:
             return Generic(p, n);
     }
@@ -733,6 +742,187 @@ std::size_t Transcoder::Utf8ToUtf8(const byte* p, std::size_t n) {
             i += seq.length;
         }
         out_.Put(Bytes(p + done, i));
+        done += i;
+        if (i < m) break;
+    }
+    return done;
+}
+
+// Four UTF-16 units, or UTF-8 bytes in pairs, as one little-endian word (SWAR).
+namespace {
+
+constexpr std::uint64_t kUnitLows = 0x00FF00FF00FF00FFULL;
+constexpr std::uint64_t SwapUnits(std::uint64_t w) {
+    return (w & kUnitLows) << 8 | (w >> 8 & kUnitLows);
+}
+// Whether each 16-bit lane of `w` (at most 0x7FFF) is nonzero.
+constexpr bool AllLanesNonZero(std::uint64_t w) {
+    constexpr std::uint64_t kTops = 0x8000800080008000ULL;
+    return ((w + 0x7FFF7FFF7FFF7FFFULL) & kTops) == kTops;
+}
+// Eight bytes that are four two-byte forms of UTF-8: a lead C2..DF, then a continuation.
+constexpr bool FourTwoByteForms(std::uint64_t w) {
+    return (w & 0xC0E0C0E0C0E0C0E0ULL) == 0x80C080C080C080C0ULL &&
+           AllLanesNonZero(w & 0x001E001E001E001EULL);  // not C0 or C1, overlong
+}
+constexpr std::uint64_t UnitsOfTwoByteForms(std::uint64_t w) {
+    return (w & 0x001F001F001F001FULL) << 6 | (w >> 8 & 0x003F003F003F003FULL);
+}
+constexpr bool AllUnitsAtLeast0x80(std::uint64_t w) {
+    return AllLanesNonZero(w & 0x0780078007800780ULL);
+}
+// Four ASCII bytes (the low half of `w`) as four units.
+constexpr std::uint64_t UnitsOfAscii(std::uint64_t w) {
+    w = (w | w << 16) & 0x0000FFFF0000FFFFULL;
+    return (w | w << 8) & kUnitLows;
+}
+// Four units of 0x80..0x7FF as their two-byte forms.
+constexpr std::uint64_t TwoByteFormsOfUnits(std::uint64_t w) {
+    const std::uint64_t leads = (w >> 6 & 0x001F001F001F001FULL) | 0x00C000C000C000C0ULL;
+    const std::uint64_t rest = (w & 0x003F003F003F003FULL) | 0x0080008000800080ULL;
+    return leads | rest << 8;
+}
+static_assert(UnitsOfTwoByteForms(0xB0D0B0D0B0D0B0D0ULL) == 0x0430043004300430ULL);  // "аааа"
+static_assert(TwoByteFormsOfUnits(0x0430043004300430ULL) == 0xB0D0B0D0B0D0B0D0ULL);
+static_assert(FourTwoByteForms(0xB0D0B0D0B0D0B0D0ULL) && !FourTwoByteForms(0xAFC0B0D0B0D0B0D0ULL));
+static_assert(UnitsOfAscii(0x64636261) == 0x0064006300620061ULL);
+
+}  // namespace
+
+std::size_t Transcoder::Utf8ToUtf16(const byte* p, std::size_t n) {
+    const int high = utf16_big_endian_ ? 0 : 1;  // where the high byte of a unit goes
+    const auto put = [high](byte*& o, char32_t unit) {
+        o[high] = static_cast<byte>(unit >> 8);
+        o[1 - high] = static_cast<byte>(unit);
+        o += 2;
+    };
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t m = std::min(n - done, kPiece);
+        out_.Ensure(2 * m + 8);  // a unit a byte at most, and a character may end past the piece
+        byte* o = out_.cursor();
+        const byte* s = p + done;
+        const std::size_t rest = n - done;
+        std::size_t i = 0;
+        bool stopped = false;
+        while (i < m) {
+            const byte b = s[i];
+            if (b < 0x80) {
+                std::uint64_t word;
+                if (i + 8 <= m &&
+                    (std::memcpy(&word, s + i, 8), word & 0x8080808080808080ULL) == 0) {
+                    for (const std::uint64_t half : {word & 0xFFFFFFFF, word >> 32}) {
+                        const std::uint64_t units = UnitsOfAscii(half);
+                        const std::uint64_t ordered = utf16_big_endian_ ? units << 8 : units;
+                        std::memcpy(o, &ordered, 8);
+                        o += 8;
+                    }
+                    i += 8;
+                    continue;
+                }
+                put(o, b);
+                ++i;
+                continue;
+            }
+            // The two-byte forms (all of Russian) here, four at a time where they run on; the
+            // rest by DecodeUtf8.
+            if (b >= 0xC2 && b <= 0xDF) {
+                std::uint64_t word;
+                if (i + 8 <= m && (std::memcpy(&word, s + i, 8), FourTwoByteForms(word))) {
+                    word = UnitsOfTwoByteForms(word);
+                    if (utf16_big_endian_) word = SwapUnits(word);
+                    std::memcpy(o, &word, 8);
+                    o += 8;
+                    i += 8;
+                    continue;
+                }
+                if (i + 1 < rest && (s[i + 1] & 0xC0) == 0x80) {
+                    put(o, ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu));
+                    i += 2;
+                    continue;
+                }
+            }
+            const Sequence seq = DecodeUtf8(s + i, rest - i);
+            if (seq.status != SequenceStatus::Ok) {
+                stopped = true;
+                break;
+            }
+            if (seq.code_point > 0xFFFF) {
+                const char32_t c = seq.code_point - 0x10000;
+                put(o, 0xD800 + (c >> 10));
+                put(o, 0xDC00 + (c & 0x3FF));
+            } else {
+                put(o, seq.code_point);
+            }
+            i += seq.length;
+        }
+        out_.set_cursor(o);
+        done += i;
+        if (stopped || i < m) break;
+    }
+    return done;
+}
+
+std::size_t Transcoder::Utf16ToUtf8(const byte* p, std::size_t n) {
+    const std::size_t high = big_endian_ ? 0 : 1;  // of a unit, the byte with its high bits
+    std::size_t done = 0;
+    while (done + 2 <= n) {
+        const std::size_t m = std::min(n - done, kPiece) & ~std::size_t{1};
+        out_.Ensure(2 * m + 8);  // three bytes of two at most, four of four
+        byte* o = out_.cursor();
+        const byte* s = p + done;
+        const std::size_t rest = n - done;
+        std::size_t i = 0;
+        while (i < m) {
+            // Four units of two bytes each in UTF-8 (all of Russian), or of ASCII, at once.
+            if (i + 8 <= m) {
+                std::uint64_t word;
+                std::memcpy(&word, s + i, 8);
+                if (big_endian_) word = SwapUnits(word);
+                if ((word & 0xF800F800F800F800ULL) == 0 && AllUnitsAtLeast0x80(word)) {
+                    word = TwoByteFormsOfUnits(word);
+                    std::memcpy(o, &word, 8);
+                    o += 8;
+                    i += 8;
+                    continue;
+                }
+                if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
+                    for (std::size_t k = 0; k < 4; ++k) o[k] = static_cast<byte>(word >> (16 * k));
+                    o += 4;
+                    i += 8;
+                    continue;
+                }
+            }
+            const char32_t u = static_cast<char32_t>(s[i + high]) << 8 | s[i + 1 - high];
+            if (u < 0x80) {
+                *o++ = static_cast<byte>(u);
+                i += 2;
+            } else if (u < 0x800) {
+                o[0] = static_cast<byte>(0xC0 | (u >> 6));
+                o[1] = static_cast<byte>(0x80 | (u & 0x3F));
+                o += 2;
+                i += 2;
+            } else if (u < 0xD800 || u > 0xDFFF) {
+                o[0] = static_cast<byte>(0xE0 | (u >> 12));
+                o[1] = static_cast<byte>(0x80 | ((u >> 6) & 0x3F));
+                o[2] = static_cast<byte>(0x80 | (u & 0x3F));
+                o += 3;
+                i += 2;
+            } else {
+                // A pair of surrogates; anything else (or a pair cut short) is DecodeUtf16's.
+                if (u > 0xDBFF || i + 4 > rest) break;
+                const char32_t low = static_cast<char32_t>(s[i + 2 + high]) << 8 | s[i + 3 - high];
+                if (low < 0xDC00 || low > 0xDFFF) break;
+                const char32_t c = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                o[0] = static_cast<byte>(0xF0 | (c >> 18));
+                o[1] = static_cast<byte>(0x80 | ((c >> 12) & 0x3F));
+                o[2] = static_cast<byte>(0x80 | ((c >> 6) & 0x3F));
+                o[3] = static_cast<byte>(0x80 | (c & 0x3F));
+                o += 4;
+                i += 4;
+            }
+        }
+        out_.set_cursor(o);
         done += i;
         if (i < m) break;
     }

@@ -129,6 +129,8 @@ class Transcoder final : public ByteSink {
         SingleToUtf16,
         Utf8ToSingle,
         Utf8ToUtf8,
+        Utf8ToUtf16,
+        Utf16ToUtf8,
         Generic
     };
 
@@ -143,6 +145,8 @@ class Transcoder final : public ByteSink {
     std::size_t Utf8ToSingle(const byte* p, std::size_t n);
     bool PassOver(char32_t c, const byte* at, std::size_t left, byte*& o);
     std::size_t Utf8ToUtf8(const byte* p, std::size_t n);
+    std::size_t Utf8ToUtf16(const byte* p, std::size_t n);
+    std::size_t Utf16ToUtf8(const byte* p, std::size_t n);
     std::size_t Generic(const byte* p, std::size_t n);
     // One character (or one invalid sequence) at `p`; 0 where it is cut short and more
     // input may follow.
@@ -194,8 +198,8 @@ class Transcoder final : public ByteSink {
     Utf8Rows utf8_rows_;                             // SingleToUtf8, 32 bytes at a time
     std::array<std::int32_t, 256> utf16_units_{};    // SingleToUtf16: the unit, -1 none
     Utf16Rows utf16_rows_;                           // SingleToUtf16, 32 bytes at a time
-    bool utf16_big_endian_ = false;
-    Utf8ToSingleLookup utf8_lookup_;  // Utf8ToSingle, 32 bytes at a time
+    bool utf16_big_endian_ = false;                  // ...and Utf8ToUtf16
+    Utf8ToSingleLookup utf8_lookup_;                 // Utf8ToSingle, 32 bytes at a time
     bool vector_;
     std::array<std::int16_t, 0x800> byte_of_{};  // Utf8ToSingle: U+0000..U+07FF, -1 none
     const std::array<char32_t, 256>* source_table_ = nullptr;

@@ -1,6 +1,6 @@
 // In-memory throughput of the transcoder, in bytes of input per second: Russian prose between
-// the single-byte pages and UTF-8 both ways, the validation of pure ASCII, text full of
-// characters the target lacks, dropped as with -c, and line ends made CR LF.
+// the single-byte pages and UTF-8 both ways and between UTF-8 and UTF-16, the validation of pure
+// ASCII, text full of characters the target lacks, dropped as with -c, and line ends made CR LF.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -51,6 +51,10 @@ const std::string& Cp1125Text() {
 }
 const std::string& Cp1125Utf8Text() {
     static const std::string text = Convert(Cp1125Text(), CodePage::Cp1125, CodePage::Utf8);
+    return text;
+}
+const std::string& Utf16Text() {
+    static const std::string text = Convert(Win1251Text(), CodePage::Win1251, CodePage::Utf16le);
     return text;
 }
 const std::string& AsciiText() {
@@ -137,6 +141,12 @@ BENCHMARK_CAPTURE(BM_Transcode, utf8_to_cp1125,
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_utf16le,
                   Case{CodePage::Win1251, CodePage::Utf16le, kStop, Win1251Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, utf8_to_utf16le,
+                  Case{CodePage::Utf8, CodePage::Utf16le, kStop, Utf8Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, utf16le_to_utf8,
+                  Case{CodePage::Utf16le, CodePage::Utf8, kStop, Utf16Text})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_utf8_crlf,
                   Case{CodePage::Win1251, CodePage::Utf8, kStop, Win1251Text, false,

@@ -154,6 +154,40 @@ TEST(Transcode, LongMixedRunsAgreeWithIconv) {
     }
 }
 
+// Between the Unicode pages the loops take four characters at a time where they can (runs of
+// ASCII, of Russian's two-byte forms): mixtures of those with the other lengths of UTF-8 and
+// surrogate pairs, read in pieces that cut them anywhere.
+TEST(Transcode, MixedRunsBetweenTheUnicodePagesAgreeWithIconv) {
+    std::mt19937 rng(2024);
+    const std::u32string others = U"\u0080\u00E9\u07FF\u0800\u20AC\uFFFD\U0001F600\U0010FFFF";
+    for (int round = 0; round < 4; ++round) {
+        std::u32string text;
+        while (text.size() < 5000) {
+            const auto kind = rng() % 10;
+            const std::size_t run = 1 + rng() % 9;
+            for (std::size_t k = 0; k < run; ++k) {
+                if (kind < 4)
+                    text += static_cast<char32_t>(0x410 + rng() % 64);
+                else if (kind < 8)
+                    text += static_cast<char32_t>(0x20 + rng() % 95);
+                else
+                    text += others[rng() % others.size()];
+            }
+        }
+        for (CodePage from : kUnicodePages) {
+            const std::string input = testing::EncodeByIconv(text, from);
+            for (CodePage to : kUnicodePages) {
+                SCOPED_TRACE(std::string(CanonicalName(from)) + " -> " +
+                             std::string(CanonicalName(to)) + " round " + std::to_string(round));
+                const std::optional<std::string> want =
+                    Iconv(input, IconvName(from), IconvName(to));
+                for (std::size_t chunk : {std::size_t{1}, std::size_t{7}, std::size_t{4099}})
+                    EXPECT_EQ(Transcode(input, Pair(from, to), chunk).output, want) << chunk;
+            }
+        }
+    }
+}
+
 // ---- Invalid input: the offset and the bytes, the replacement, and reads cut anywhere.
 
 struct InvalidCase {
@@ -208,20 +242,25 @@ const std::vector<InvalidCase>& InvalidCases() {
     return cases;
 }
 
+// (Into UTF-8 and UTF-16 of either order: each pair of Unicode pages has a loop of its own.)
 TEST(Transcode, InvalidInputStopsWithItsOffsetAndBytesAtEveryReadBoundary) {
     for (const InvalidCase& c : InvalidCases()) {
         SCOPED_TRACE(c.name);
-        for (std::size_t chunk = 1; chunk <= c.input.size(); ++chunk) {
-            SCOPED_TRACE(chunk);
-            const testing::Transcoded stopped =
-                Transcode(c.input, Pair(c.from, CodePage::Utf8), chunk);
-            EXPECT_EQ(stopped.error, c.message);
-            const testing::Transcoded replaced =
-                Transcode(c.input, Replacing(c.from, CodePage::Utf8), chunk);
-            EXPECT_EQ(replaced.error, std::nullopt);
-            EXPECT_EQ(replaced.output, c.replaced);
-            ASSERT_TRUE(replaced.stats.first.has_value());
-            EXPECT_EQ(replaced.stats.first->offset, stopped.incident->offset);
+        for (CodePage to : {CodePage::Utf8, CodePage::Utf16le, CodePage::Utf16be}) {
+            SCOPED_TRACE(CanonicalName(to));
+            const std::string replaced_text =
+                Iconv(c.replaced, "UTF-8", IconvName(to)).value_or("(no text)");
+            for (std::size_t chunk = 1; chunk <= c.input.size(); ++chunk) {
+                SCOPED_TRACE(chunk);
+                const testing::Transcoded stopped = Transcode(c.input, Pair(c.from, to), chunk);
+                EXPECT_EQ(stopped.error, c.message);
+                const testing::Transcoded replaced =
+                    Transcode(c.input, Replacing(c.from, to), chunk);
+                EXPECT_EQ(replaced.error, std::nullopt);
+                EXPECT_EQ(replaced.output, replaced_text);
+                ASSERT_TRUE(replaced.stats.first.has_value());
+                EXPECT_EQ(replaced.stats.first->offset, stopped.incident->offset);
+            }
         }
     }
 }
