@@ -12,6 +12,7 @@
 #include "engine/single_to_utf8_vector.h"
 #include "engine/utf8.h"
 #include "engine/utf8_to_single_vector.h"
+#include "engine/utf8_utf16_vector.h"
 
 namespace perekod {
 namespace {
@@ -799,13 +800,24 @@ std::size_t Transcoder::Utf8ToUtf16(const byte* p, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         const std::size_t m = std::min(n - done, kPiece);
-        out_.Ensure(2 * m + 8);  // a unit a byte at most, and a character may end past the piece
+        // A unit a byte at most, a character may end past the piece, and the vector loop
+        // stores whole vectors.
+        out_.Ensure(2 * m + 32);
         byte* o = out_.cursor();
         const byte* s = p + done;
         const std::size_t rest = n - done;
         std::size_t i = 0;
         bool stopped = false;
+        // Where the vector loop is tried again: right after a character it leaves, unless it
+        // took nothing (a text dense with such characters is gone through here).
+        std::size_t vector_from = 0;
         while (i < m) {
+            if (vector_ && i >= vector_from && i + 16 <= m) {
+                const std::size_t took = Utf8ToUtf16Vector(s + i, m - i, utf16_big_endian_, o);
+                i += took;
+                if (took == 0) vector_from = i + 16;
+                if (i >= m) break;
+            }
             const byte b = s[i];
             if (b < 0x80) {
                 std::uint64_t word;
@@ -868,12 +880,19 @@ std::size_t Transcoder::Utf16ToUtf8(const byte* p, std::size_t n) {
     std::size_t done = 0;
     while (done + 2 <= n) {
         const std::size_t m = std::min(n - done, kPiece) & ~std::size_t{1};
-        out_.Ensure(2 * m + 8);  // three bytes of two at most, four of four
+        out_.Ensure(2 * m + 16);  // three bytes of two at most, four of four
         byte* o = out_.cursor();
         const byte* s = p + done;
         const std::size_t rest = n - done;
         std::size_t i = 0;
+        std::size_t vector_from = 0;  // as in Utf8ToUtf16
         while (i < m) {
+            if (vector_ && i >= vector_from && i + 16 <= m) {
+                const std::size_t took = Utf16ToUtf8Vector(s + i, m - i, big_endian_, o);
+                i += took;
+                if (took == 0) vector_from = i + 16;
+                if (i >= m) break;
+            }
             // Four units of two bytes each in UTF-8 (all of Russian), or of ASCII, at once.
             if (i + 8 <= m) {
                 std::uint64_t word;

@@ -188,6 +188,31 @@ TEST(Transcode, MixedRunsBetweenTheUnicodePagesAgreeWithIconv) {
     }
 }
 
+// ...and a broken sequence anywhere inside such a run stops the loops at its first byte, which
+// the replacement takes the place of.
+TEST(Transcode, ABrokenSequenceInsideALongRunStopsAtItsFirstByte) {
+    const std::string run =
+        "съешь же ещё этих мягких французских булок and more ASCII after it, да выпей чаю";
+    const std::string broken[] = {"\x80",      "\xC3(",        "\xC0\xAF",    "\xD0",
+                                  "\xE2\x82z", "\xED\xA0\x80", "\xF0\x9F\x98"};
+    for (std::size_t kind = 0; kind < std::size(broken); ++kind) {
+        const std::string& bad = broken[kind];
+        for (std::size_t at = 0; at <= 40; ++at) {
+            // At a character's start of the run.
+            if (at < run.size() && (static_cast<unsigned char>(run[at]) & 0xC0) == 0x80) continue;
+            const std::string input = run.substr(0, at) + bad + run.substr(at) + run;
+            for (CodePage to : {CodePage::Utf16le, CodePage::Utf16be}) {
+                SCOPED_TRACE("broken " + std::to_string(kind) + " at " + std::to_string(at) +
+                             " into " + std::string(CanonicalName(to)));
+                const testing::Transcoded stopped = Transcode(input, Pair(CodePage::Utf8, to));
+                ASSERT_TRUE(stopped.incident.has_value());
+                EXPECT_EQ(stopped.incident->offset, at);
+                EXPECT_EQ(stopped.output, Iconv(run.substr(0, at), "UTF-8", IconvName(to)));
+            }
+        }
+    }
+}
+
 // ---- Invalid input: the offset and the bytes, the replacement, and reads cut anywhere.
 
 struct InvalidCase {
