@@ -44,9 +44,13 @@ std::vector<std::string> SplitAtNul(const std::uint8_t* data, std::size_t size) 
 
 // The same options as a command line in the tool's own words.
 std::vector<std::string> Canonical(const Options& o) {
-    std::vector<std::string> args = {
-        "--from=" + std::string(o.from_auto ? "auto" : perekod::CanonicalName(o.from)), "-t",
-        TargetName(o) + (o.iconv_translit ? "//TRANSLIT" : "")};
+    // (A Latin source is read by its scheme, into UTF-8.)
+    const std::string from = o.from_auto ? "auto"
+                             : o.read_scheme != nullptr
+                                 ? std::string(o.read_scheme->name)
+                                 : std::string(perekod::CanonicalName(o.from));
+    std::vector<std::string> args = {"--from=" + from, "-t",
+                                     TargetName(o) + (o.iconv_translit ? "//TRANSLIT" : "")};
     if (o.quiet) args.push_back("--quiet");
     if (o.verbose) args.push_back("--verbose");
     if (o.letters_only) args.push_back("--letters-only");
