@@ -723,6 +723,10 @@ bool SameLengthRepairHolds(std::u32string_view line, std::u32string_view text) {
 // Every chain of one or two misreadings on a line that may be garbled.
 std::optional<LineRepair> SearchAllChains(const PageEncoders& enc, std::u32string_view line,
                                           const Scored& original) {
+    // Each misreading undone makes one character of each outside ASCII (a page's byte) or fewer
+    // (UTF-8's bytes): a line with one gives no word (SameLengthRepairHolds()), and the search
+    // is for nothing.
+    if (original.non_ascii < 2) return std::nullopt;
     // A long line: the chain is found on its start, then checked on the whole of it.
     if (line.size() > kSearchedPrefix) {
         // Cut at a blank: a cut inside one character's garbled ones ("С‚" of "т") leaves a
@@ -750,9 +754,30 @@ std::optional<LineRepair> SearchAllChains(const PageEncoders& enc, std::u32strin
     return std::move(search.Best());
 }
 
+// What the full search found on lines met before: a text's lines repeat (a table's rules, a
+// log's messages), and the search depends on the line alone.  Short lines only, and a bounded
+// number of them.
+class SearchMemory {
+  public:
+    std::optional<LineRepair> Search(const PageEncoders& enc, std::u32string_view line,
+                                     const Scored& original) {
+        if (line.size() > kMaxLine) return SearchAllChains(enc, line, original);
+        const std::u32string key(line);
+        if (const auto it = found_.find(key); it != found_.end()) return it->second;
+        if (found_.size() >= kMaxLines) found_.clear();
+        return found_.emplace(key, SearchAllChains(enc, line, original)).first->second;
+    }
+
+  private:
+    static constexpr std::size_t kMaxLine = 256;
+    static constexpr std::size_t kMaxLines = 4096;
+    std::unordered_map<std::u32string, std::optional<LineRepair>> found_;
+};
+
 // Repairs one line.  The chains that repaired earlier lines are tried first: a file garbled
 // once is garbled alike on every line, and the full search is for the lines they do not fit.
-std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_view line,
+std::optional<LineRepair> RepairLine(const PageEncoders& enc, SearchMemory& memory,
+                                     std::u32string_view line,
                                      const std::vector<RepairResult::Undone>& known, bool trusted) {
     Scored original;
     if (!MayBeGarbled(line, original)) return std::nullopt;
@@ -761,7 +786,7 @@ std::optional<LineRepair> RepairLine(const PageEncoders& enc, std::u32string_vie
     // windows-1251, of a line garbled twice) undid only the last of its misreadings.
     Scored after;
     if (own && !MayBeGarbled(own->text, after)) return own;
-    std::optional<LineRepair> found = SearchAllChains(enc, line, original);
+    std::optional<LineRepair> found = memory.Search(enc, line, original);
     // Where the search's text does not read clean either (a word or two: "и" garbled twice,
     // which one misreading undone leaves "Рё"), the file's own chain has it.
     if (own && found && MayBeGarbled(found->text, after)) return own;
@@ -837,9 +862,12 @@ std::u32string Undo(std::u32string_view text, Misreading m, bool& ok) {
     return out;
 }
 
-struct LineRepairer::Encoders : PageEncoders {};
+struct LineRepairer::Workspace {
+    const PageEncoders encoders;
+    SearchMemory searches;
+};
 
-LineRepairer::LineRepairer() : encoders_(std::make_unique<const Encoders>()) {}
+LineRepairer::LineRepairer() : workspace_(std::make_unique<Workspace>()) {}
 LineRepairer::~LineRepairer() = default;
 
 bool LineRepairer::Repair(std::u32string_view line, std::u32string& out) {
@@ -849,7 +877,8 @@ bool LineRepairer::Repair(std::u32string_view line, std::u32string& out) {
     if (non_ascii != 0) ++lines_non_ascii_;
     const bool long_line = non_ascii >= kLongLine;
     long_lines_ += long_line;
-    auto repaired = RepairLine(*encoders_, line, undone_, Trusted());
+    auto repaired =
+        RepairLine(workspace_->encoders, workspace_->searches, line, undone_, Trusted());
     if (!repaired) return false;
     long_repaired_ += long_line;
     Count(repaired->chain);
@@ -860,7 +889,7 @@ bool LineRepairer::Repair(std::u32string_view line, std::u32string& out) {
 bool LineRepairer::RepairAgain(std::u32string_view line, std::u32string& out) {
     Scored original;
     if (undone_.empty() || !MayBeGarbled(line, original)) return false;
-    auto repaired = RepairWithKnownChains(*encoders_, line, original, undone_, Trusted());
+    auto repaired = RepairWithKnownChains(workspace_->encoders, line, original, undone_, Trusted());
     if (!repaired) return false;
     Count(repaired->chain);
     out = std::move(repaired->text);

@@ -85,12 +85,12 @@ class LineRepairer {
     std::size_t lines_non_ascii() const { return lines_non_ascii_; }
 
   private:
-    struct Encoders;
+    struct Workspace;  // the pages' encoders, and what the searches found
     void Count(const std::vector<Misreading>& chain);
     // Whether most long lines so far were repaired: the text is garbled throughout.
     bool Trusted() const;
 
-    std::unique_ptr<const Encoders> encoders_;
+    std::unique_ptr<Workspace> workspace_;
     std::vector<RepairResult::Undone> undone_;
     std::size_t lines_ = 0;
     std::size_t lines_repaired_ = 0;

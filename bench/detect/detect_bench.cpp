@@ -131,7 +131,8 @@ BENCHMARK(BM_Detect100MiBFile)
 
 // Repair of 4 KiB of text: arg 0 clean, arg 1 UTF-8 read as windows-1251, arg 2 KOI8-R read
 // as windows-1251, arg 3 French (clean, but every line has letters Russian lacks: the full
-// search on every line).
+// search on every line, the same lines again and again), arg 4 English lines of one
+// character outside ASCII each, all different.
 void BM_Repair4KiB(benchmark::State& state) {
     std::string text = Prose(4096);
     if (state.range(0) == 1) text = ReadAs(text, "CP1251");
@@ -141,12 +142,18 @@ void BM_Repair4KiB(benchmark::State& state) {
         while (text.size() < 4096)
             text += "Le café était déjà fermé; l'élève très sûr s'en alla.\n";
     }
+    if (state.range(0) == 4) {
+        text.clear();
+        for (int i = 0; text.size() < 4096; ++i)
+            text += "Line " + std::to_string(i) + " of the log: " + (i % 2 ? "\u00B0" : "\u00E9") +
+                    "\n";
+    }
     const std::u32string u = DecodeUtf8(text).value_or(std::u32string());
     for (auto _ : state) benchmark::DoNotOptimize(RepairText(u));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(BM_Repair4KiB)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Repair4KiB)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace perekod::bench
