@@ -173,6 +173,7 @@ class Recoder {
                     if (repair_) repair_->EndOfText();
                     if (transcoder_) transcoder_->Flush();
                     writer.Finish();
+                    Summary();
                 } catch (const IoError&) {
                 }
             }
@@ -188,7 +189,10 @@ class Recoder {
             Complain(console_.err, OutputName(), MessageOf(e));
             return kExitFailure;
         }
-        if (input_failed) return kExitFailure;
+        if (input_failed) {
+            if (!file) Summary();  // of the inputs written (-o writes nothing then)
+            return kExitFailure;
+        }
         if (file.has_value()) {
             try {
                 file->Commit();
@@ -312,12 +316,15 @@ class Recoder {
         if (letters_) letters_->EndOfText();
     }
 
-    bool AnyIncident() const {
-        return retired_.first.has_value() || (transcoder_ && transcoder_->stats().first);
+    // The characters of an input written otherwise, for its summary; the next input's count
+    // from nothing.
+    void KeepStats(std::string name) {
+        TranscodeStats s = std::exchange(retired_, {});
+        if (transcoder_) Add(s, transcoder_->TakeStats());
+        if (s.first) summaries_.emplace_back(std::move(name), std::move(s));
     }
 
     Outcome RecodeInput(const std::string& input, WatchedSink& sink) {
-        const bool had_first = AnyIncident();
         detected_on_ = DetectedOn::Whole;
         repair_reader_.reset();
         repair_.reset();
@@ -336,7 +343,7 @@ class Recoder {
                 ConvertInput(source, &file, InputName(input));
                 file.Close();
             }
-            if (!had_first && AnyIncident()) first_input_ = InputName(input);
+            KeepStats(InputName(input));
             if (repair_ && !options_.quiet)
                 Complain(console_.err, InputName(input), RepairReport(repair_->repairer()));
             return Outcome::Done;
@@ -376,13 +383,13 @@ class Recoder {
         }
     }
 
-    // How many characters were written otherwise, and where the first was: a warning, which
-    // -q and -s (iconv's "suppress warnings") keep back.
+    // For each input, how many of its characters were written otherwise, and where the first
+    // was: a warning, which -q and -s (iconv's "suppress warnings") keep back.
     void Summary() const {
         if (options_.quiet) return;
-        TranscodeStats s = retired_;
-        if (transcoder_) Add(s, transcoder_->stats());
-        if (!s.first) return;
+        for (const auto& [name, stats] : summaries_) Complain(console_.err, name, SummaryOf(stats));
+    }
+    std::string SummaryOf(const TranscodeStats& s) const {
         // -c (--replace=, with no text) writes nothing in their place; with --approx, "?" for
         // the characters that have no approximation.
         const bool dropped = options_.replace.has_value() && options_.replace->empty();
@@ -405,7 +412,7 @@ class Recoder {
         } else {
             text += "offset " + std::to_string(first.offset) + ", " + HexBytes(first.bytes);
         }
-        Complain(console_.err, first_input_, text);
+        return text;
     }
 
     const Options& options_;
@@ -418,9 +425,9 @@ class Recoder {
     std::optional<RepairSink> repair_;           // --repair: the current input's repair
     std::optional<TranslitReader> iso9_reader_;  // -f latin-iso9: in front of transcoder_
     std::optional<Transcoder> repair_reader_;    // --repair: the current input into UTF-8
-    TranscodeStats retired_;  // -f auto: the stats of the earlier inputs' transcoders
+    TranscodeStats retired_;  // the input's stats from transcoders gone or not the output's
     std::optional<LetterConverter> letters_;
-    std::string first_input_;
+    std::vector<std::pair<std::string, TranscodeStats>> summaries_;  // by input, as they ended
     // -f auto: what the current input's page was detected on.
     enum class DetectedOn { Whole, Samples, Head } detected_on_ = DetectedOn::Whole;
 };

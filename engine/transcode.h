@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "engine/byte_converters.h"
 #include "engine/char_encoder.h"
@@ -121,6 +122,8 @@ class Transcoder final : public ByteSink {
     void PutInvalid(Incident incident);
 
     const TranscodeStats& stats() const { return stats_; }
+    // The stats so far, which start again from nothing: those of one text of several.
+    TranscodeStats TakeStats() { return std::exchange(stats_, {}); }
 
   private:
     enum class Path : std::uint8_t {

@@ -245,7 +245,7 @@ TEST_F(DetectRunTest, AutoConvertsFromTheDetectedPageAndSaysWhich) {
     }
 }
 
-TEST_F(DetectRunTest, AutoTakesEachInputInItsOwnPageAndSumsUpOverAll) {
+TEST_F(DetectRunTest, AutoTakesEachInputInItsOwnPageAndSumsUpEach) {
     const std::string utf8 = File("a.txt", "Первая строка — с тире.\n");
     const std::string cp866 = File("b.txt", In("Вторая строка, в ней нет тире.\n", "CP866"));
     const std::string utf16 = File("c.txt", In("Третья строка… и многоточие.\n", "UTF-16"));
@@ -259,7 +259,10 @@ TEST_F(DetectRunTest, AutoTakesEachInputInItsOwnPageAndSumsUpOverAll) {
     EXPECT_EQ(r.err, "perekod-cli: " + utf8 + ": detected utf-8 (100%)\nperekod-cli: " + cp866 +
                          ": detected cp866 (100%)\nperekod-cli: " + utf16 +
                          ": detected utf-16 (100%)\nperekod-cli: " + utf8 +
-                         ": 2 characters approximated; the first: line 1, column 15, U+2014\n");
+                         ": 1 character approximated; the first: line 1, column 15, U+2014\n"
+                         "perekod-cli: " +
+                         utf16 +
+                         ": 1 character approximated; the first: line 1, column 14, U+2026\n");
     // -q keeps the summary back with the rest: it is a warning.
     const RunResult quiet =
         RunTool({"-f", "auto", "-t", "koi8-r", "--approx", "-q", utf8, cp866, utf16, "-o", target});

@@ -290,6 +290,29 @@ TEST_F(UnicodeOutputFileTest, EachInputDropsItsMarkAndTheOutputHasOne) {
                                  6));
 }
 
+// Each input's substitutions are summed up under its own name, their place counted in it; the
+// summary of what was written stays when a later input fails, and with -o (which then writes
+// nothing) there is none.
+TEST_F(UnicodeOutputFileTest, EachInputIsSummedUpUnderItsOwnName) {
+    WriteFileBytes(dir_ / "a", "ab\xFF\n");
+    WriteFileBytes(dir_ / "b", "первая\nвторая — «3»\n");
+    WriteFileBytes(dir_ / "c", "clean\n");
+    const std::string a = dir_ / "a", b = dir_ / "b", c = dir_ / "c";
+    const std::string summaries =
+        "perekod-cli: " + a + ": 1 invalid sequence replaced; the first: offset 2, FF\n" +
+        "perekod-cli: " + b + ": 3 characters replaced; the first: line 2, column 8, U+2014\n";
+    const RunResult all = RunTool({"--replace", "-f", "utf-8", "-t", "koi8-r", a, c, b});
+    EXPECT_EQ(all.status, kExitSuccess);
+    EXPECT_EQ(all.err, summaries);
+    const RunResult missing =
+        RunTool({"--replace", "-f", "utf-8", "-t", "koi8-r", a, b, dir_ / "none"});
+    EXPECT_EQ(missing.status, kExitFailure);
+    EXPECT_EQ(missing.err, "perekod-cli: " + dir_ / "none" + ": File not found\n" + summaries);
+    const RunResult to_file = RunTool(
+        {"--replace", "-f", "utf-8", "-t", "koi8-r", a, b, dir_ / "none", "-o", dir_ / "out"});
+    EXPECT_EQ(to_file.err, "perekod-cli: " + dir_ / "none" + ": File not found\n");
+}
+
 // A sink that cuts the file short under the mapping after the first window.
 class TruncatingSink final : public ByteSink {
   public:
