@@ -44,7 +44,7 @@ _perekod_cli_values() {
 # Only a column made of options alone counts, so prose in the descriptions ("A-Ya", "UTF-8")
 # gives no option.
 _perekod_cli_read_help() {
-    local name='(-[[:alnum:]]|--[[:alnum:]][[:alnum:]-]*)'
+    local name='(-[[:alnum:]?]|--[[:alnum:]][[:alnum:]-]*)'
     local argument='( [A-Z][A-Z_]*|=[A-Z][A-Z_]*|\[=[A-Z][A-Z_]*\])?'
     local column_line='^ +(-[^ ]([^ ]| [^ ])*)( {2,}(.*))?$'
     local option_column="^$name$argument(, $name$argument)*\$"

@@ -6,7 +6,7 @@
 # two spaces before its description, and only where that column is made of options alone, so
 # that prose ("A-Ya", "byte-order", "UTF-8") and wrapped descriptions count for nothing.
 help_option_columns() {
-    local name='(-[[:alnum:]]|--[[:alnum:]][[:alnum:]-]*)'
+    local name='(-[[:alnum:]?]|--[[:alnum:]][[:alnum:]-]*)'
     local argument='( [A-Z][A-Z_]*|=[A-Z][A-Z_]*|\[=[A-Z][A-Z_]*\])?'
     sed -nE 's/^ +(-[^ ]([^ ]| [^ ])*)( {2,}.*)?$/\1/p' |
         grep -E -- "^$name$argument(, $name$argument)*\$"

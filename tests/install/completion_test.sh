@@ -84,6 +84,7 @@ check "--from VALUE"           "$(starting c "$sources")"      "$cli" --from c
 check "an unknown name"        ""                              "$cli" -f zz
 check "options after -"        "$options"                      "$cli" -
 check "long options after --v" "$(lines --verbose --version)" "$cli" -f koi8-r --v
+check "--help, of -h, -?"      "--help"                        "$cli" --he
 check "options after --"       "$long_options"                 "$cli" --
 check "files as inputs"        "$(lines 'a b.txt' abc.koi adir)" "$cli" -f koi -t win a
 check "a file after -o"        "$(lines 'a b.txt' abc.koi adir)" "$cli" -o a
