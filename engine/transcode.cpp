@@ -178,6 +178,11 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
         utf16_big_endian_ = options.to == CodePage::Utf16be;
     } else if (IsUtf16(options.from) && options.to == CodePage::Utf8) {
         path_ = Path::Utf16ToUtf8;  // in the byte order StartText found
+    } else if (IsUtf16(options.from) && IsSingleByte(options.to)) {
+        path_ = Path::Utf16ToSingle;
+        const ReverseTable& reverse = ReverseTableOf(options.to);
+        for (char32_t c = 0; c < byte_of_.size(); ++c)
+            byte_of_[c] = static_cast<std::int16_t>(reverse.ByteOf(c));
     }
 
     // Whether the target may refuse a character, so that positions must be counted.
@@ -516,6 +521,8 @@ std::size_t Transcoder::Fast(const byte* p, std::size_t n) {
             return Utf8ToUtf16(p, n);
         case Path::Utf16ToUtf8:
             return Utf16ToUtf8(p, n);
+        case Path::Utf16ToSingle:
+            return Utf16ToSingle(p, n);
         case Path::Generic:
             return Generic(p, n);
     }
@@ -944,6 +951,54 @@ std::size_t Transcoder::Utf16ToUtf8(const byte* p, std::size_t n) {
         out_.set_cursor(o);
         done += i;
         if (i < m) break;
+    }
+    return done;
+}
+
+std::size_t Transcoder::Utf16ToSingle(const byte* p, std::size_t n) {
+    const ReverseTable& reverse = ReverseTableOf(options_.to);
+    const std::size_t high = big_endian_ ? 0 : 1;  // of a unit, the byte with its high bits
+    std::size_t done = 0;
+    while (done + 2 <= n) {
+        const std::size_t m = std::min(n - done, kPiece) & ~std::size_t{1};
+        out_.Ensure(m / 2 + 32);
+        byte* o = out_.cursor();
+        const byte* s = p + done;
+        std::size_t i = 0;
+        bool stopped = false;
+        while (i < m) {
+            // Four ASCII units at once.
+            if (i + 8 <= m) {
+                std::uint64_t word;
+                std::memcpy(&word, s + i, 8);
+                if (big_endian_) word = SwapUnits(word);
+                if ((word & 0xFF80FF80FF80FF80ULL) == 0) {
+                    for (std::size_t k = 0; k < 4; ++k) o[k] = static_cast<byte>(word >> (16 * k));
+                    o += 4;
+                    i += 8;
+                    continue;
+                }
+            }
+            const char32_t u = static_cast<char32_t>(s[i + high]) << 8 | s[i + 1 - high];
+            // (A surrogate, of a character no page has or of none, is DecodeUtf16's.)
+            if (u >= 0xD800 && u <= 0xDFFF) {
+                stopped = true;
+                break;
+            }
+            const int t = u < byte_of_.size() ? byte_of_[u] : reverse.ByteOf(u);
+            if (t >= 0) {
+                *o++ = static_cast<byte>(t);
+            } else if (!PassOver(u, s + i, (m - i) / 2, o)) {
+                stopped = true;
+                break;
+            }
+            i += 2;
+        }
+        out_.set_cursor(o);
+        done += i;
+        // The line ends of the piece, counted while it is in the cache (as in Utf8ToSingle).
+        if (Tracking()) counter_->CountAhead(chunk_, static_cast<std::size_t>(p + done - chunk_));
+        if (stopped || i < m) break;
     }
     return done;
 }

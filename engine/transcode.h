@@ -134,6 +134,7 @@ class Transcoder final : public ByteSink {
         Utf8ToUtf8,
         Utf8ToUtf16,
         Utf16ToUtf8,
+        Utf16ToSingle,
         Generic
     };
 
@@ -150,6 +151,7 @@ class Transcoder final : public ByteSink {
     std::size_t Utf8ToUtf8(const byte* p, std::size_t n);
     std::size_t Utf8ToUtf16(const byte* p, std::size_t n);
     std::size_t Utf16ToUtf8(const byte* p, std::size_t n);
+    std::size_t Utf16ToSingle(const byte* p, std::size_t n);
     std::size_t Generic(const byte* p, std::size_t n);
     // One character (or one invalid sequence) at `p`; 0 where it is cut short and more
     // input may follow.
@@ -204,7 +206,7 @@ class Transcoder final : public ByteSink {
     bool utf16_big_endian_ = false;                  // ...and Utf8ToUtf16
     Utf8ToSingleLookup utf8_lookup_;                 // Utf8ToSingle, 32 bytes at a time
     bool vector_;
-    std::array<std::int16_t, 0x800> byte_of_{};  // Utf8ToSingle: U+0000..U+07FF, -1 none
+    std::array<std::int16_t, 0x800> byte_of_{};  // Utf8ToSingle, Utf16ToSingle: U+0000..U+07FF
     const std::array<char32_t, 256>* source_table_ = nullptr;
     std::array<char32_t, 256> c1_table_{};  // the source's, with undefined_as_c1
 

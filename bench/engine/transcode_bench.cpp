@@ -148,6 +148,9 @@ BENCHMARK_CAPTURE(BM_Transcode, utf8_to_utf16le,
 BENCHMARK_CAPTURE(BM_Transcode, utf16le_to_utf8,
                   Case{CodePage::Utf16le, CodePage::Utf8, kStop, Utf16Text})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, utf16le_to_cp1251,
+                  Case{CodePage::Utf16le, CodePage::Win1251, kStop, Utf16Text})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_utf8_crlf,
                   Case{CodePage::Win1251, CodePage::Utf8, kStop, Win1251Text, false,
                        LineEnds::Crlf})

@@ -350,6 +350,31 @@ TEST(Transcode, UnmappableCharacterStopsWithItsLineAndColumn) {
     EXPECT_EQ(control.error, "line 1, column 1: U+0085 has no place in windows-1251");
 }
 
+// ...and deep in a long text, past the pieces the loops work in, from each Unicode page: the
+// place of the first when the run stops there, and when it goes on.
+TEST(Transcode, AnUnmappableCharacterFarIntoATextHasItsLineAndColumnFromEachUnicodePage) {
+    std::string utf8;
+    for (int line = 1; line < 2000; ++line) utf8 += "Строка " + std::to_string(line) + ", ещё\r\n";
+    utf8 += "двухтысячная — с тире — и «кавычками»\n";
+    for (CodePage from : kUnicodePages) {
+        const std::string input = Iconv(utf8, "UTF-8", IconvName(from)).value();
+        for (std::size_t chunk : {std::size_t{4099}, SIZE_MAX}) {
+            SCOPED_TRACE(std::string(CanonicalName(from)) + " in pieces of " +
+                         std::to_string(chunk));
+            EXPECT_EQ(Transcode(input, Pair(from, CodePage::Koi8r), chunk).error,
+                      "line 2000, column 14: \"\u2014\" (U+2014) has no place in koi8-r");
+            const testing::Transcoded replaced =
+                Transcode(input, Replacing(from, CodePage::Cp866), chunk);
+            ASSERT_TRUE(replaced.stats.first.has_value());
+            EXPECT_EQ(replaced.stats.first->position.line, 2000u);
+            EXPECT_EQ(replaced.stats.first->position.column, 14u);
+            EXPECT_EQ(replaced.stats.replaced, 4u);  // cp866 has no « » either
+            EXPECT_EQ(replaced.output,
+                      testing::IconvReplacing(input, IconvName(from), "CP866", "?"));
+        }
+    }
+}
+
 TEST(Transcode, ApproximationsAndTheirCounts) {
     struct Case {
         CodePage to;
