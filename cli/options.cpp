@@ -98,7 +98,12 @@ std::string Spelling(const KnownOption& known) {
 // taken off `name`, and set in `translit` and `ignore`.  An error names a suffix not known.
 std::optional<std::string> TakeSuffixes(std::string& name, bool& translit, bool& ignore) {
     const std::size_t start = name.find("//");
-    if (start == std::string::npos) return std::nullopt;
+    if (start == std::string::npos) {
+        // A slash alone at the end is an empty list of them, as iconv -l writes the names
+        // ("ISO-10646/UTF8/").
+        if (name.size() > 1 && name.back() == '/') name.pop_back();
+        return std::nullopt;
+    }
     const std::string whole = name;
     std::string_view rest = std::string_view(whole).substr(start + 2);
     name.resize(start);

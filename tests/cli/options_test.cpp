@@ -187,6 +187,13 @@ TEST(ParseArguments, IconvSpellings) {
          false,
          std::nullopt,
          false},
+        // ...nor one slash at the end, as iconv -l writes its names.
+        {{"-f", "ISO-10646/UTF8/", "-t", "KOI8-R/"},
+         CodePage::Utf8,
+         CodePage::Koi8r,
+         false,
+         std::nullopt,
+         false},
         {{"-sf", "koi", "-t", "win"},
          CodePage::Koi8r,
          CodePage::Win1251,
