@@ -98,6 +98,19 @@ struct Transcoder::Decoded {
     char32_t c;
 };
 
+namespace {
+
+// An entry of the byte loops of SingleToUtf8 and SingleToLatin: up to 4 bytes in the low 32
+// bits, their number in the next 8, and kDefinedEntry (0 for a byte the page leaves undefined).
+constexpr std::uint64_t kDefinedEntry = std::uint64_t{1} << 40;
+std::uint64_t EntryOf(const byte* bytes, std::size_t length) {
+    std::uint32_t packed = 0;
+    std::memcpy(&packed, bytes, length);
+    return kDefinedEntry | std::uint64_t{length} << 32 | packed;
+}
+
+}  // namespace
+
 Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
                        std::unique_ptr<CharEncoder> target)
     : options_(options),
@@ -123,7 +136,21 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
         }
     }
 
-    if (custom || options.latin) {
+    if (options.latin && !custom && IsSingleByte(options.from)) {
+        // Each byte's letters (or the byte itself) as the encoder writes them, worked out once.
+        path_ = Path::SingleToLatin;
+        for (unsigned b = 0; b < 256 && path_ == Path::SingleToLatin; ++b) {
+            const char32_t c = (*source_table_)[b];
+            if (c == kNoChar) continue;
+            byte bytes[16] = {};
+            std::size_t length = 0;
+            if (encoder_->Encode(&c, 1, bytes, length) != 1 || length > 4) {
+                path_ = Path::Generic;
+                break;
+            }
+            utf8_entries_[b] = EntryOf(bytes, length);  // (0 bytes: a letter the Latin leaves out)
+        }
+    } else if (custom || options.latin) {
         path_ = Path::Generic;
     } else if (IsSingleByte(options.from) && IsSingleByte(options.to)) {
         path_ = Path::SingleToSingle;
@@ -149,10 +176,7 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
             const char32_t c = (*source_table_)[b];
             if (c == kNoChar) continue;
             byte bytes[4] = {};
-            const std::size_t length = EncodeUtf8(c, bytes);
-            std::uint32_t packed = 0;
-            std::memcpy(&packed, bytes, 4);
-            utf8_entries_[b] = (std::uint64_t{length} << 32) | packed;
+            utf8_entries_[b] = EntryOf(bytes, EncodeUtf8(c, bytes));
         }
         utf8_rows_ = MakeUtf8Rows(*source_table_);
     } else if (IsSingleByte(options.from) && IsUtf16(options.to)) {
@@ -510,6 +534,7 @@ std::size_t Transcoder::Fast(const byte* p, std::size_t n) {
         case Path::SingleToSingle:
             return SingleToSingle(p, n);
         case Path::SingleToUtf8:
+        case Path::SingleToLatin:
             return SingleToUtf8(p, n);
         case Path::SingleToUtf16:
             return SingleToUtf16(p, n);
@@ -572,18 +597,19 @@ std::size_t Transcoder::SingleToSingle(const byte* p, std::size_t n) {
 }
 
 std::size_t Transcoder::SingleToUtf8(const byte* p, std::size_t n) {
-    // One entry a byte: its UTF-8 bytes in the low 32 bits, their number above (0: a byte
-    // the page leaves undefined).  Written 4 bytes at a time, the cursor moved by the number.
+    // One entry a byte (see EntryOf): its UTF-8 bytes (or Latin letters) written 4 bytes at a
+    // time, the cursor moved by their number.
     const std::uint64_t* table = utf8_entries_.data();
+    const bool vector = vector_ && path_ == Path::SingleToUtf8;
     std::size_t done = 0;
     while (done < n) {
         const std::size_t m = std::min(n - done, kPiece);
-        out_.Ensure(3 * m + 32);
+        out_.Ensure(4 * m + 32);
         byte* o = out_.cursor();
         const byte* s = p + done;
         std::size_t i = 0;
         while (i + 8 <= m) {
-            if (vector_ && i == 0) {
+            if (vector && i == 0) {
                 i += SingleToUtf8Vector(utf8_rows_, s, m, o);
                 if (i + 8 > m) break;
             }
@@ -599,20 +625,20 @@ std::size_t Transcoder::SingleToUtf8(const byte* p, std::size_t n) {
             std::uint64_t all = ~std::uint64_t{0};
             for (int k = 0; k < 8; ++k) {
                 e[k] = table[s[i + static_cast<std::size_t>(k)]];
-                all &= e[k] | (e[k] >> 1) | (e[k] >> 2);  // the number is 1..3 unless undefined
+                all &= e[k];
             }
-            if ((all & (std::uint64_t{1} << 32)) == 0) break;
+            if ((all & kDefinedEntry) == 0) break;
             for (int k = 0; k < 8; ++k) {
                 std::memcpy(o, &e[k], 4);
-                o += e[k] >> 32;
+                o += e[k] >> 32 & 0xFF;
             }
             i += 8;
         }
         for (; i < m; ++i) {
             const std::uint64_t e = table[s[i]];
-            if ((e >> 32) == 0) break;
+            if ((e & kDefinedEntry) == 0) break;
             std::memcpy(o, &e, 4);
-            o += e >> 32;
+            o += e >> 32 & 0xFF;
         }
         out_.set_cursor(o);
         done += i;

@@ -129,6 +129,7 @@ class Transcoder final : public ByteSink {
     enum class Path : std::uint8_t {
         SingleToSingle,
         SingleToUtf8,
+        SingleToLatin,  // SingleToUtf8's byte loop, each byte's Latin letters in its entry
         SingleToUtf16,
         Utf8ToSingle,
         Utf8ToUtf8,
@@ -199,7 +200,7 @@ class Transcoder final : public ByteSink {
     HighByteSet approximated_rows_{};  // the bytes of the second map, by what they are
     HighByteSet replaced_rows_{};
     bool any_stop_ = false;
-    std::array<std::uint64_t, 256> utf8_entries_{};  // SingleToUtf8: bytes, and their number
+    std::array<std::uint64_t, 256> utf8_entries_{};  // SingleToUtf8, SingleToLatin: bytes, number
     Utf8Rows utf8_rows_;                             // SingleToUtf8, 32 bytes at a time
     std::array<std::int32_t, 256> utf16_units_{};    // SingleToUtf16: the unit, -1 none
     Utf16Rows utf16_rows_;                           // SingleToUtf16, 32 bytes at a time

@@ -87,6 +87,7 @@ struct Case {
     const std::string& (*text)();
     bool drop = false;  // as -c: what the target lacks is left out
     LineEnds line_ends = LineEnds::Keep;
+    bool latin = false;  // the desktop program's Latin letters, the rest in the source's page
 };
 
 // The whole text in one Write, as perekod-cli hands over a mapped file.
@@ -97,6 +98,7 @@ void BM_Transcode(benchmark::State& state, Case c) {
     options.to = c.to;
     options.unmappable = c.unmappable;
     options.line_ends = c.line_ends;
+    options.latin = c.latin;
     if (c.drop) {
         options.replace_invalid = true;
         options.replacement.clear();
@@ -141,6 +143,10 @@ BENCHMARK_CAPTURE(BM_Transcode, utf8_to_cp1125,
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_utf16le,
                   Case{CodePage::Win1251, CodePage::Utf16le, kStop, Win1251Text})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_latin,
+                  Case{CodePage::Win1251, CodePage::Win1251, kStop, Win1251Text, false,
+                       LineEnds::Keep, true})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transcode, utf8_to_utf16le,
                   Case{CodePage::Utf8, CodePage::Utf16le, kStop, Utf8Text})

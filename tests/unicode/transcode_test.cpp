@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/approximations.h"
+#include "engine/char_encoder.h"
 #include "engine/codepage_tables.h"
 #include "engine/text_codec.h"
 #include "engine/transcode.h"
@@ -591,6 +592,22 @@ TEST(Transcode, LatinSpellsTheLettersAsTheDesktopProgramAndKeepsTheRest) {
     TranscodeOptions options = Pair(CodePage::Win1251, CodePage::Win1251);
     options.latin = true;
     EXPECT_EQ(Transcode(win, options, 5).output, want);
+    EXPECT_EQ(Transcode(win + win + win, options).output, want + want + want);  // runs of 8
+    // From every single-byte page as the general path, character by character, spells it.
+    for (CodePage page : SingleBytePages()) {
+        SCOPED_TRACE(CanonicalName(page));
+        std::string bytes;
+        for (int round = 0; round < 3; ++round) bytes += AllBytes(page);
+        TranscodeOptions from_page = Pair(page, page);
+        from_page.latin = true;
+        StringSink general;
+        Transcoder one_by_one(from_page, general, MakeLatinEncoder(page));
+        one_by_one.Write(AsBytes(bytes).data(), bytes.size());
+        one_by_one.EndOfText();
+        one_by_one.Flush();
+        EXPECT_EQ(Transcode(bytes, from_page).output, general.text);
+        EXPECT_EQ(Transcode(bytes, from_page, 7).output, general.text);
+    }
     for (CodePage page : {CodePage::Utf8, CodePage::Utf16be}) {
         SCOPED_TRACE(CanonicalName(page));
         options.from = page;
