@@ -150,6 +150,15 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
             }
             utf8_entries_[b] = EntryOf(bytes, length);  // (0 bytes: a letter the Latin leaves out)
         }
+    } else if (options.latin && !custom && options.from == CodePage::Utf8) {
+        // The Latin letters of Cyrillic's two-byte forms, worked out once; the rest is copied.
+        path_ = Path::Utf8ToLatin;
+        for (char32_t c = 0x400; c < 0x460; ++c) {
+            byte bytes[16] = {};
+            std::size_t length = 0;
+            encoder_->Encode(&c, 1, bytes, length);
+            latin_entries_[c - 0x400] = EntryOf(bytes, std::min<std::size_t>(length, 4));
+        }
     } else if (custom || options.latin) {
         path_ = Path::Generic;
     } else if (IsSingleByte(options.from) && IsSingleByte(options.to)) {
@@ -548,6 +557,8 @@ std::size_t Transcoder::Fast(const byte* p, std::size_t n) {
             return Utf16ToUtf8(p, n);
         case Path::Utf16ToSingle:
             return Utf16ToSingle(p, n);
+        case Path::Utf8ToLatin:
+            return Utf8ToLatin(p, n);
         case Path::Generic:
             return Generic(p, n);
     }
@@ -1025,6 +1036,81 @@ std::size_t Transcoder::Utf16ToSingle(const byte* p, std::size_t n) {
         // The line ends of the piece, counted while it is in the cache (as in Utf8ToSingle).
         if (Tracking()) counter_->CountAhead(chunk_, static_cast<std::size_t>(p + done - chunk_));
         if (stopped || i < m) break;
+    }
+    return done;
+}
+
+std::size_t Transcoder::Utf8ToLatin(const byte* p, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+        const std::size_t m = std::min(n - done, kPiece);
+        out_.Ensure(m + 32);  // two Latin letters at most for the two bytes of a letter
+        byte* o = out_.cursor();
+        const byte* s = p + done;
+        const std::size_t rest = n - done;
+        std::size_t i = 0;
+        while (i < m) {
+            const byte b = s[i];
+            if (b < 0x80) {
+                std::uint64_t word;
+                if (i + 8 <= m &&
+                    (std::memcpy(&word, s + i, 8), word & 0x8080808080808080ULL) == 0) {
+                    std::memcpy(o, &word, 8);
+                    o += 8;
+                    i += 8;
+                    continue;
+                }
+                *o++ = b;
+                ++i;
+                continue;
+            }
+            // Four letters at once where they run on (see Utf8ToUtf16).
+            if (b >= 0xD0 && b <= 0xD1 && i + 8 <= m) {
+                std::uint64_t word;
+                std::memcpy(&word, s + i, 8);
+                if (FourTwoByteForms(word)) {
+                    const std::uint64_t units = UnitsOfTwoByteForms(word);
+                    std::size_t index[4];
+                    bool letters = true;
+                    for (std::size_t k = 0; k < 4; ++k) {
+                        index[k] = (units >> (16 * k) & 0xFFFF) - 0x400;
+                        letters = letters && index[k] < latin_entries_.size();
+                    }
+                    if (letters) {
+                        for (const std::size_t at : index) {
+                            const std::uint64_t e = latin_entries_[at];
+                            std::memcpy(o, &e, 4);
+                            o += e >> 32 & 0xFF;
+                        }
+                        i += 8;
+                        continue;
+                    }
+                }
+            }
+            if (b >= 0xC2 && b <= 0xDF && i + 1 < rest && (s[i + 1] & 0xC0) == 0x80) {
+                const char32_t c = ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
+                if (c >= 0x400 && c < 0x460) {
+                    const std::uint64_t e = latin_entries_[c - 0x400];
+                    std::memcpy(o, &e, 4);
+                    o += e >> 32 & 0xFF;
+                } else {
+                    o[0] = b;
+                    o[1] = s[i + 1];
+                    o += 2;
+                }
+                i += 2;
+                continue;
+            }
+            // Past the two-byte forms no character has Latin letters: copied as it is.
+            const Sequence seq = DecodeUtf8(s + i, rest - i);
+            if (seq.status != SequenceStatus::Ok) break;
+            std::memcpy(o, s + i, seq.length);
+            o += seq.length;
+            i += seq.length;
+        }
+        out_.set_cursor(o);
+        done += i;
+        if (i < m) break;
     }
     return done;
 }

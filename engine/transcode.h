@@ -130,6 +130,7 @@ class Transcoder final : public ByteSink {
         SingleToSingle,
         SingleToUtf8,
         SingleToLatin,  // SingleToUtf8's byte loop, each byte's Latin letters in its entry
+        Utf8ToLatin,
         SingleToUtf16,
         Utf8ToSingle,
         Utf8ToUtf8,
@@ -153,6 +154,7 @@ class Transcoder final : public ByteSink {
     std::size_t Utf8ToUtf16(const byte* p, std::size_t n);
     std::size_t Utf16ToUtf8(const byte* p, std::size_t n);
     std::size_t Utf16ToSingle(const byte* p, std::size_t n);
+    std::size_t Utf8ToLatin(const byte* p, std::size_t n);
     std::size_t Generic(const byte* p, std::size_t n);
     // One character (or one invalid sequence) at `p`; 0 where it is cut short and more
     // input may follow.
@@ -200,12 +202,13 @@ class Transcoder final : public ByteSink {
     HighByteSet approximated_rows_{};  // the bytes of the second map, by what they are
     HighByteSet replaced_rows_{};
     bool any_stop_ = false;
-    std::array<std::uint64_t, 256> utf8_entries_{};  // SingleToUtf8, SingleToLatin: bytes, number
-    Utf8Rows utf8_rows_;                             // SingleToUtf8, 32 bytes at a time
-    std::array<std::int32_t, 256> utf16_units_{};    // SingleToUtf16: the unit, -1 none
-    Utf16Rows utf16_rows_;                           // SingleToUtf16, 32 bytes at a time
-    bool utf16_big_endian_ = false;                  // ...and Utf8ToUtf16
-    Utf8ToSingleLookup utf8_lookup_;                 // Utf8ToSingle, 32 bytes at a time
+    std::array<std::uint64_t, 0x60> latin_entries_{};  // Utf8ToLatin: U+0400..U+045F
+    std::array<std::uint64_t, 256> utf8_entries_{};    // SingleToUtf8, SingleToLatin: bytes, number
+    Utf8Rows utf8_rows_;                               // SingleToUtf8, 32 bytes at a time
+    std::array<std::int32_t, 256> utf16_units_{};      // SingleToUtf16: the unit, -1 none
+    Utf16Rows utf16_rows_;                             // SingleToUtf16, 32 bytes at a time
+    bool utf16_big_endian_ = false;                    // ...and Utf8ToUtf16
+    Utf8ToSingleLookup utf8_lookup_;                   // Utf8ToSingle, 32 bytes at a time
     bool vector_;
     std::array<std::int16_t, 0x800> byte_of_{};  // Utf8ToSingle, Utf16ToSingle: U+0000..U+07FF
     const std::array<char32_t, 256>* source_table_ = nullptr;

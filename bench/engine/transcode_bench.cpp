@@ -148,6 +148,10 @@ BENCHMARK_CAPTURE(BM_Transcode, cp1251_to_latin,
                   Case{CodePage::Win1251, CodePage::Win1251, kStop, Win1251Text, false,
                        LineEnds::Keep, true})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Transcode, utf8_to_latin,
+                  Case{CodePage::Utf8, CodePage::Utf8, kStop, Utf8Text, false, LineEnds::Keep,
+                       true})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Transcode, utf8_to_utf16le,
                   Case{CodePage::Utf8, CodePage::Utf16le, kStop, Utf8Text})
     ->Unit(benchmark::kMillisecond);

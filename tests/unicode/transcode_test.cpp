@@ -608,6 +608,40 @@ TEST(Transcode, LatinSpellsTheLettersAsTheDesktopProgramAndKeepsTheRest) {
         EXPECT_EQ(Transcode(bytes, from_page).output, general.text);
         EXPECT_EQ(Transcode(bytes, from_page, 7).output, general.text);
     }
+    // ...and from UTF-8: runs of letters (four at a time), of other two-byte forms and of
+    // longer ones, and a broken sequence at the end, where both stop.
+    std::mt19937 rng(7);
+    const std::u32string others = U"«»ёЁіЇ\u00E9\u0500—№\U0001F600";
+    std::u32string text;
+    while (text.size() < 5000) {
+        const auto kind = rng() % 3;
+        for (std::size_t k = 1 + rng() % 9; k > 0; --k)
+            text += kind == 0   ? static_cast<char32_t>(0x410 + rng() % 64)
+                    : kind == 1 ? static_cast<char32_t>(0x20 + rng() % 95)
+                                : others[rng() % others.size()];
+    }
+    const std::string utf8 = testing::EncodeByIconv(text, CodePage::Utf8) + "ok\xD0";
+    TranscodeOptions from_utf8 = Pair(CodePage::Utf8, CodePage::Utf8);
+    from_utf8.latin = true;
+    testing::Transcoded general;
+    {
+        StringSink sink;
+        Transcoder one_by_one(from_utf8, sink, MakeLatinEncoder(CodePage::Utf8));
+        try {
+            one_by_one.Write(AsBytes(utf8).data(), utf8.size());
+            one_by_one.EndOfText();
+        } catch (const TranscodeError& e) {
+            general.error = e.what();
+        }
+        one_by_one.Flush();
+        general.output = sink.text;
+    }
+    ASSERT_TRUE(general.error.has_value());
+    for (std::size_t chunk : {std::size_t{7}, SIZE_MAX}) {
+        const testing::Transcoded got = Transcode(utf8, from_utf8, chunk);
+        EXPECT_EQ(got.output, general.output) << chunk;
+        EXPECT_EQ(got.error, general.error) << chunk;
+    }
     for (CodePage page : {CodePage::Utf8, CodePage::Utf16be}) {
         SCOPED_TRACE(CanonicalName(page));
         options.from = page;
