@@ -64,8 +64,9 @@ constexpr std::int64_t kMisreadingCost = 12 * kNat;
 // A few words are too few to tell garbling by.
 constexpr std::int64_t kGarbledMinChars = 16;
 // Blocks grow from kFirstBlock to kMaxBlock: most inputs are decided within the first few
-// hundred bytes, and a long one costs few rounds of pruning.
-constexpr std::size_t kFirstBlock = 128;
+// hundred bytes (the wrong pages' readings of most texts fall behind in the first 64), and a
+// long one costs few rounds of pruning.
+constexpr std::size_t kFirstBlock = 64;
 constexpr std::size_t kMaxBlock = 16384;
 constexpr std::int64_t kThreeByteCost = -8 * kNat;
 constexpr std::int64_t kTwoByteForeignCost = -4 * kNat;
