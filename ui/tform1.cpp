@@ -132,7 +132,18 @@ void TForm1::OpenCommand() {
 
 void TForm1::RecodeCommand() {
     const auto mode = static_cast<ConversionMode>(RG1->ItemIndex());
-    if (!RecodeFile(FileNameBytes(OD1.FileName), mode)) return;
+    bool recoded = false;
+    try {
+        recoded = RecodeFile(FileNameBytes(OD1.FileName), mode);
+    } catch (...) {
+        // The work file holds part of a result now: neither the earlier result shown nor the
+        // save of it stands (the save would copy the part and say it is done).
+        Win1->setEnabled(false);
+        Memo2->Lines().Clear();
+        Label4->clear();
+        throw;
+    }
+    if (!recoded) return;
     Win1->setEnabled(true);
     ShowResultFile();
     ShowMessage(QStringLiteral("Готово"));

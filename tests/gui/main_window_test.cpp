@@ -6,6 +6,7 @@
 #include <QRadioButton>
 
 #include "tests/support/gui/window_test.h"
+#include "tests/support/limits.h"
 
 using namespace perekod;
 using namespace perekod::testing;
@@ -238,6 +239,28 @@ class MainWindowTest : public WindowTest {
         QCOMPARE(driver().seen().last().icon, QMessageBox::Critical);
         QCOMPARE(Current(), State::SourceChosen);
         QVERIFY(form().Label4->text().isEmpty());
+    }
+
+    // ...and one half-way through, after an earlier result: WorkFile holds part of the new one,
+    // so neither the earlier result shown nor a save of the part stands (which would copy it
+    // and say it is done).  The window is back to a chosen source.
+    void recode_failing_half_way_leaves_nothing_to_save() {
+        Reach(State::ResultReady);
+        std::string big;
+        while (big.size() < 64 * 1024) big += kKoiWord + "\r\n";
+        WriteFileBytes(Source(), big);
+        FileSizeLimit limit;
+        if (!limit.Lower(4096)) QSKIP("RLIMIT_FSIZE cannot be lowered here");
+        driver().Press(QStringLiteral("OK"));
+        form().N8->trigger();
+        limit.Restore();
+        QCOMPARE(driver().seen().last().text, QStringLiteral("Disk full."));
+        QCOMPARE(Current(), State::SourceChosen);
+        QCOMPARE(ShownLines(*form().Memo2), QStringList{});
+        QVERIFY(form().Label4->text().isEmpty());
+        const qsizetype before = Seen();
+        QTest::keyClick(&form(), Qt::Key_F6);  // does nothing
+        QCOMPARE(Seen(), before);
     }
 
     // The result of the mode that was selected when the recode ran is what is saved.
