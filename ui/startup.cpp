@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <csignal>
 #include <exception>
 #include <memory>
 
@@ -52,6 +53,9 @@ void PrepareApplication() {
 }
 
 int RunProgram(int argc, char** argv) {
+    // A write past the file-size limit (ulimit -f) fails with EFBIG, reported as "Disk full",
+    // instead of killing the program and leaving its work file behind.
+    ::signal(SIGXFSZ, SIG_IGN);
     const std::string work_dir = ChooseWorkDir(ExecutablePath());
     InstanceLock lock;
     if (InstanceLock::Acquire(work_dir, lock) == InstanceLock::Outcome::HeldElsewhere) return 0;

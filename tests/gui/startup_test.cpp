@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTextStream>
+#include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <set>
 
@@ -130,6 +132,23 @@ class StartupTest : public QObject {
                  instance->readAllStandardError().constData());
         QCOMPARE(instance->exitCode(), 0);
         QVERIFY(!Exists(program.work_file()));
+    }
+
+    // A write past the file-size limit fails (EFBIG, "Disk full") instead of killing the
+    // program: it ignores SIGXFSZ, as /proc tells of the running process.
+    void file_size_limit_is_no_signal() {
+        Installed program;
+        auto instance = program.Start();
+        QTRY_COMPARE_WITH_TIMEOUT(LockHolder(program.dir()), instance->processId(), 20000);
+        QFile status(QStringLiteral("/proc/%1/status").arg(instance->processId()));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        std::uint64_t ignored = 0;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigIgn:"))
+                ignored = line.mid(7).trimmed().toULongLong(nullptr, 16);
+        QVERIFY((ignored >> (SIGXFSZ - 1) & 1u) != 0);
+        instance->terminate();
+        QVERIFY(instance->waitForFinished(20000));
     }
 
     void directory_part_data() {
