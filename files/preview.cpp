@@ -106,7 +106,7 @@ void ShowFileInPane(PaneLines& pane, QLabel& label, const std::string& name, Who
             File file;
             if (const int error = OpenForPreview(name, expected, file))
                 throw IoError::FromErrno(error);
-            pane.LoadFromFile(file);
+            pane.LoadFromFile(file, static_cast<std::size_t>(size));
         };
         if (cursor == WholeLoadCursor::Busy) {
             BusyScope busy(InstalledBusyCursor());

@@ -27,11 +27,13 @@ void PaneLines::Clear() {
     edit_.clear();
 }
 
-void PaneLines::LoadFromFile(File& file) {
-    std::vector<byte> bytes;
-    std::vector<byte> block(64 * 1024);
-    for (std::size_t got; (got = file.Read(block.data(), block.size())) != 0;)
-        bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+void PaneLines::LoadFromFile(File& file, std::size_t limit) {
+    std::vector<byte> bytes(limit);
+    std::size_t size = 0;
+    for (std::size_t got;
+         size < limit && (got = file.Read(bytes.data() + size, limit - size)) != 0;)
+        size += got;
+    bytes.resize(size);
     file.Close();
     LoadFromBytes(Bytes(bytes.data(), bytes.size()));
 }

@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -34,8 +35,9 @@ class PaneLines {
 
     // Makes the file's bytes the pane's text: CR LF, a lone CR and a lone LF each end a line,
     // the text ends at the first NUL.  File errors throw IoError; a text larger than the pane
-    // throws PaneFullError.  Reads the open file to its end and closes it.
-    void LoadFromFile(File& file);
+    // throws PaneFullError.  Reads the open file to its end, or its first `limit` bytes (the
+    // size it was found to have: another process may make it grow meanwhile), and closes it.
+    void LoadFromFile(File& file, std::size_t limit);
     void LoadFromBytes(Bytes bytes);
 
     // Appends a line after the last one.  The line is held back and reaches the widget with

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 
+#include "fileio/file_io.h"
 #include "fileio/io_error.h"
 #include "tests/support/gui/gui_fixture.h"
 #include "tests/support/gui/modal_driver.h"
@@ -102,6 +103,17 @@ class LayerTest : public QObject {
         TextPane pane;
         pane.Lines().LoadFromBytes(B(bytes.toStdString()));
         QCOMPARE(ShownLines(pane), lines);
+    }
+
+    // The whole-file load reads no more than the size the file was found to have: one that
+    // another process makes grow meanwhile is not read on (to the pane's or memory's end).
+    void whole_file_load_reads_only_the_size_found() {
+        ScratchDir dir;
+        WriteFileBytes(dir / "grown.txt", "a\r\nb" + Repeat('c', 1 << 20));
+        File file = File::OpenReadOrThrow(dir / "grown.txt");
+        TextPane pane;
+        pane.Lines().LoadFromFile(file, 4);
+        QCOMPARE(ShownLines(pane), (QStringList{"a", "b"}));
     }
 
     // Appends are refused from the first line that does not fit; what fitted stays.
