@@ -109,6 +109,19 @@ std::uint64_t EntryOf(const byte* bytes, std::size_t length) {
     return kDefinedEntry | std::uint64_t{length} << 32 | packed;
 }
 
+// Copies the ASCII byte at `p` to `o`, eight at once where the next eight of the `n` there are
+// all ASCII; returns how many.
+std::size_t CopyAscii(const byte* p, std::size_t n, byte*& o) {
+    std::uint64_t word;
+    if (n >= 8 && (std::memcpy(&word, p, 8), word & 0x8080808080808080ULL) == 0) {
+        std::memcpy(o, &word, 8);
+        o += 8;
+        return 8;
+    }
+    *o++ = *p;
+    return 1;
+}
+
 }  // namespace
 
 Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
@@ -718,16 +731,7 @@ std::size_t Transcoder::Utf8ToSingle(const byte* p, std::size_t n) {
             // One character that the vector loop leaves (or one of the last 32 bytes).
             const byte b = s[i];
             if (b < 0x80) {
-                std::uint64_t word;
-                if (i + 8 <= m &&
-                    (std::memcpy(&word, s + i, 8), word & 0x8080808080808080ULL) == 0) {
-                    std::memcpy(o, &word, 8);
-                    o += 8;
-                    i += 8;
-                    continue;
-                }
-                *o++ = b;
-                ++i;
+                i += CopyAscii(s + i, m - i, o);
                 continue;
             }
             if (b >= 0xC2 && b <= 0xDF && i + 1 < rest && (s[i + 1] & 0xC0) == 0x80) {
@@ -1052,16 +1056,7 @@ std::size_t Transcoder::Utf8ToLatin(const byte* p, std::size_t n) {
         while (i < m) {
             const byte b = s[i];
             if (b < 0x80) {
-                std::uint64_t word;
-                if (i + 8 <= m &&
-                    (std::memcpy(&word, s + i, 8), word & 0x8080808080808080ULL) == 0) {
-                    std::memcpy(o, &word, 8);
-                    o += 8;
-                    i += 8;
-                    continue;
-                }
-                *o++ = b;
-                ++i;
+                i += CopyAscii(s + i, m - i, o);
                 continue;
             }
             // Four letters at once where they run on (see Utf8ToUtf16).
