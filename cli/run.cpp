@@ -351,6 +351,7 @@ class Recoder {
             Complain(console_.err, InputName(input), UndetectedMessage(u));
             return Outcome::InputFailed;
         } catch (const TranscodeError& e) {
+            KeepStats(InputName(input));  // what was written before the stop
             Complain(console_.err, InputName(input), e.what());
             const bool invalid = e.incident().kind != Incident::Kind::Unmappable;
             // Read in the locale's page for want of -f, the input may well be in another.
@@ -378,6 +379,7 @@ class Recoder {
                 Complain(console_.err, OutputName(), MessageOf(e));
                 return Outcome::OutputFailed;
             }
+            KeepStats(InputName(input));
             Complain(console_.err, InputName(input), MessageOf(e));
             return Outcome::InputFailed;
         }

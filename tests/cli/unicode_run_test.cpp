@@ -311,6 +311,13 @@ TEST_F(UnicodeOutputFileTest, EachInputIsSummedUpUnderItsOwnName) {
     const RunResult to_file = RunTool(
         {"--replace", "-f", "utf-8", "-t", "koi8-r", a, b, dir_ / "none", "-o", dir_ / "out"});
     EXPECT_EQ(to_file.err, "perekod-cli: " + dir_ / "none" + ": File not found\n");
+    // An input that stops on invalid input has what was written before the stop summed up.
+    WriteFileBytes(dir_ / "d", "— \xFF");
+    const RunResult stopped = RunTool({"--approx", "-f", "utf-8", "-t", "koi8-r", dir_ / "d"});
+    EXPECT_EQ(stopped.status, kExitFailure);
+    EXPECT_EQ(stopped.err.substr(stopped.err.rfind("perekod-cli: ")),
+              "perekod-cli: " + dir_ / "d" +
+                  ": 1 character approximated; the first: line 1, column 1, U+2014\n");
 }
 
 // A sink that cuts the file short under the mapping after the first window.
