@@ -770,7 +770,7 @@ class SearchMemory {
 
   private:
     static constexpr std::size_t kMaxLine = 256;
-    static constexpr std::size_t kMaxLines = 4096;
+    static constexpr std::size_t kMaxLines = 1024;  // 2 MiB at most, keys and texts
     std::unordered_map<std::u32string, std::optional<LineRepair>> found_;
 };
 
