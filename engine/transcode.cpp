@@ -2,6 +2,7 @@
 #include "engine/cpu.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/approximations.h"
@@ -797,8 +798,11 @@ std::size_t Transcoder::Utf8ToUtf8(const byte* p, std::size_t n) {
     return done;
 }
 
-// Four UTF-16 units, or UTF-8 bytes in pairs, as one little-endian word (SWAR).
+// Four UTF-16 units, or UTF-8 bytes in pairs, as one little-endian word (SWAR): the loops use
+// them where the processor's words are little-endian, and go a character at a time elsewhere.
 namespace {
+
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 constexpr std::uint64_t kUnitLows = 0x00FF00FF00FF00FFULL;
 constexpr std::uint64_t SwapUnits(std::uint64_t w) {
@@ -869,7 +873,7 @@ std::size_t Transcoder::Utf8ToUtf16(const byte* p, std::size_t n) {
             const byte b = s[i];
             if (b < 0x80) {
                 std::uint64_t word;
-                if (i + 8 <= m &&
+                if (kLittleEndian && i + 8 <= m &&
                     (std::memcpy(&word, s + i, 8), word & 0x8080808080808080ULL) == 0) {
                     for (const std::uint64_t half : {word & 0xFFFFFFFF, word >> 32}) {
                         const std::uint64_t units = UnitsOfAscii(half);
@@ -888,7 +892,8 @@ std::size_t Transcoder::Utf8ToUtf16(const byte* p, std::size_t n) {
             // rest by DecodeUtf8.
             if (b >= 0xC2 && b <= 0xDF) {
                 std::uint64_t word;
-                if (i + 8 <= m && (std::memcpy(&word, s + i, 8), FourTwoByteForms(word))) {
+                if (kLittleEndian && i + 8 <= m &&
+                    (std::memcpy(&word, s + i, 8), FourTwoByteForms(word))) {
                     word = UnitsOfTwoByteForms(word);
                     if (utf16_big_endian_) word = SwapUnits(word);
                     std::memcpy(o, &word, 8);
@@ -942,7 +947,7 @@ std::size_t Transcoder::Utf16ToUtf8(const byte* p, std::size_t n) {
                 if (i >= m) break;
             }
             // Four units of two bytes each in UTF-8 (all of Russian), or of ASCII, at once.
-            if (i + 8 <= m) {
+            if (kLittleEndian && i + 8 <= m) {
                 std::uint64_t word;
                 std::memcpy(&word, s + i, 8);
                 if (big_endian_) word = SwapUnits(word);
@@ -1009,7 +1014,7 @@ std::size_t Transcoder::Utf16ToSingle(const byte* p, std::size_t n) {
         bool stopped = false;
         while (i < m) {
             // Four ASCII units at once.
-            if (i + 8 <= m) {
+            if (kLittleEndian && i + 8 <= m) {
                 std::uint64_t word;
                 std::memcpy(&word, s + i, 8);
                 if (big_endian_) word = SwapUnits(word);
@@ -1060,7 +1065,7 @@ std::size_t Transcoder::Utf8ToLatin(const byte* p, std::size_t n) {
                 continue;
             }
             // Four letters at once where they run on (see Utf8ToUtf16).
-            if (b >= 0xD0 && b <= 0xD1 && i + 8 <= m) {
+            if (kLittleEndian && b >= 0xD0 && b <= 0xD1 && i + 8 <= m) {
                 std::uint64_t word;
                 std::memcpy(&word, s + i, 8);
                 if (FourTwoByteForms(word)) {
