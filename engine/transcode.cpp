@@ -109,6 +109,12 @@ std::uint64_t EntryOf(const byte* bytes, std::size_t length) {
     std::memcpy(&packed, bytes, length);
     return kDefinedEntry | std::uint64_t{length} << 32 | packed;
 }
+// Writes an entry's bytes at `o` (four, of which its number count) and moves it on.
+void PutEntry(std::uint64_t entry, byte*& o) {
+    const auto bytes = static_cast<std::uint32_t>(entry);  // as EntryOf packed them
+    std::memcpy(o, &bytes, 4);
+    o += entry >> 32 & 0xFF;
+}
 
 // Copies the ASCII byte at `p` to `o`, eight at once where the next eight of the `n` there are
 // all ASCII; returns how many.
@@ -654,16 +660,14 @@ std::size_t Transcoder::SingleToUtf8(const byte* p, std::size_t n) {
             }
             if ((all & kDefinedEntry) == 0) break;
             for (int k = 0; k < 8; ++k) {
-                std::memcpy(o, &e[k], 4);
-                o += e[k] >> 32 & 0xFF;
+                PutEntry(e[k], o);
             }
             i += 8;
         }
         for (; i < m; ++i) {
             const std::uint64_t e = table[s[i]];
             if ((e & kDefinedEntry) == 0) break;
-            std::memcpy(o, &e, 4);
-            o += e >> 32 & 0xFF;
+            PutEntry(e, o);
         }
         out_.set_cursor(o);
         done += i;
@@ -1079,8 +1083,7 @@ std::size_t Transcoder::Utf8ToLatin(const byte* p, std::size_t n) {
                     if (letters) {
                         for (const std::size_t at : index) {
                             const std::uint64_t e = latin_entries_[at];
-                            std::memcpy(o, &e, 4);
-                            o += e >> 32 & 0xFF;
+                            PutEntry(e, o);
                         }
                         i += 8;
                         continue;
@@ -1091,8 +1094,7 @@ std::size_t Transcoder::Utf8ToLatin(const byte* p, std::size_t n) {
                 const char32_t c = ((b & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu);
                 if (c >= 0x400 && c < 0x460) {
                     const std::uint64_t e = latin_entries_[c - 0x400];
-                    std::memcpy(o, &e, 4);
-                    o += e >> 32 & 0xFF;
+                    PutEntry(e, o);
                 } else {
                     o[0] = b;
                     o[1] = s[i + 1];
