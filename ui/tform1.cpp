@@ -136,7 +136,7 @@ void TForm1::RecodeCommand() {
     try {
         recoded = RecodeFile(FileNameBytes(OD1.FileName), mode);
     } catch (...) {
-        // The work file holds part of a result now: neither the earlier result shown nor the
+        // The work file may hold part of a result now: neither the earlier result shown nor the
         // save of it stands (the save would copy the part and say it is done).
         Win1->setEnabled(false);
         Memo2->Lines().Clear();
