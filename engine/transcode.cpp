@@ -231,6 +231,9 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
         utf16_big_endian_ = options.to == CodePage::Utf16be;
     } else if (IsUtf16(options.from) && options.to == CodePage::Utf8) {
         path_ = Path::Utf16ToUtf8;  // in the byte order StartText found
+    } else if (IsUtf16(options.from) && IsUtf16(options.to)) {
+        path_ = Path::Utf16ToUtf16;  // from the byte order StartText found
+        utf16_big_endian_ = options.to == CodePage::Utf16be;
     } else if (IsUtf16(options.from) && IsSingleByte(options.to)) {
         path_ = Path::Utf16ToSingle;
         const ReverseTable& reverse = ReverseTableOf(options.to);
@@ -577,6 +580,8 @@ std::size_t Transcoder::Fast(const byte* p, std::size_t n) {
             return Utf16ToUtf8(p, n);
         case Path::Utf16ToSingle:
             return Utf16ToSingle(p, n);
+        case Path::Utf16ToUtf16:
+            return Utf16ToUtf16(p, n);
         case Path::Utf8ToLatin:
             return Utf8ToLatin(p, n);
         case Path::Generic:
@@ -1109,6 +1114,39 @@ std::size_t Transcoder::Utf8ToLatin(const byte* p, std::size_t n) {
             std::memcpy(o, s + i, seq.length);
             o += seq.length;
             i += seq.length;
+        }
+        out_.set_cursor(o);
+        done += i;
+        if (i < m) break;
+    }
+    return done;
+}
+
+std::size_t Transcoder::Utf16ToUtf16(const byte* p, std::size_t n) {
+    const std::size_t high = big_endian_ ? 0 : 1;            // of a unit read
+    const std::size_t out_high = utf16_big_endian_ ? 0 : 1;  // ...and written
+    std::size_t done = 0;
+    while (done + 2 <= n) {
+        const std::size_t m = std::min(n - done, kPiece) & ~std::size_t{1};
+        out_.Ensure(m + 8);
+        byte* o = out_.cursor();
+        const byte* s = p + done;
+        const std::size_t rest = n - done;
+        std::size_t i = 0;
+        while (i < m) {
+            const char32_t u = static_cast<char32_t>(s[i + high]) << 8 | s[i + 1 - high];
+            std::size_t units = 1;
+            // A pair of surrogates goes whole; anything else of them is DecodeUtf16's.
+            if (u >= 0xD800 && u <= 0xDFFF) {
+                if (u > 0xDBFF || i + 4 > rest) break;
+                const char32_t low = static_cast<char32_t>(s[i + 2 + high]) << 8 | s[i + 3 - high];
+                if (low < 0xDC00 || low > 0xDFFF) break;
+                units = 2;
+            }
+            for (std::size_t k = 0; k < units; ++k, i += 2, o += 2) {
+                o[out_high] = s[i + high];
+                o[1 - out_high] = s[i + 1 - high];
+            }
         }
         out_.set_cursor(o);
         done += i;

@@ -137,6 +137,7 @@ class Transcoder final : public ByteSink {
         Utf8ToUtf16,
         Utf16ToUtf8,
         Utf16ToSingle,
+        Utf16ToUtf16,
         Generic
     };
 
@@ -154,6 +155,7 @@ class Transcoder final : public ByteSink {
     std::size_t Utf8ToUtf16(const byte* p, std::size_t n);
     std::size_t Utf16ToUtf8(const byte* p, std::size_t n);
     std::size_t Utf16ToSingle(const byte* p, std::size_t n);
+    std::size_t Utf16ToUtf16(const byte* p, std::size_t n);
     std::size_t Utf8ToLatin(const byte* p, std::size_t n);
     std::size_t Generic(const byte* p, std::size_t n);
     // One character (or one invalid sequence) at `p`; 0 where it is cut short and more
