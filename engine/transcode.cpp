@@ -104,6 +104,24 @@ namespace {
 // An entry of the byte loops of SingleToUtf8 and SingleToLatin: up to 4 bytes in the low 32
 // bits, their number in the next 8, and kDefinedEntry (0 for a byte the page leaves undefined).
 constexpr std::uint64_t kDefinedEntry = std::uint64_t{1} << 40;
+// The byte of each of U+0000..U+07FF in the page of `reverse`, -1 where it has none.
+void FillBytesOf(const ReverseTable& reverse, std::array<std::int16_t, 0x800>& byte_of) {
+    for (char32_t c = 0; c < byte_of.size(); ++c)
+        byte_of[c] = static_cast<std::int16_t>(reverse.ByteOf(c));
+}
+
+// The UTF-16 unit at `q`, its high byte at `q[high]`.
+char32_t UnitAt(const byte* q, std::size_t high) {
+    return static_cast<char32_t>(q[high]) << 8 | q[1 - high];
+}
+// Whether the unit `u` at `q` is the high surrogate of a pair whose low one follows within the
+// `left` bytes there.
+bool WholePairAt(const byte* q, char32_t u, std::size_t left, std::size_t high) {
+    if (u < 0xD800 || u > 0xDBFF || left < 4) return false;
+    const char32_t low = UnitAt(q + 2, high);
+    return low >= 0xDC00 && low <= 0xDFFF;
+}
+
 std::uint64_t EntryOf(const byte* bytes, std::size_t length) {
     std::uint32_t packed = 0;
     std::memcpy(&packed, bytes, length);
@@ -221,8 +239,7 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
     } else if (options.from == CodePage::Utf8 && IsSingleByte(options.to)) {
         path_ = Path::Utf8ToSingle;
         const ReverseTable& reverse = ReverseTableOf(options.to);
-        for (char32_t c = 0; c < byte_of_.size(); ++c)
-            byte_of_[c] = static_cast<std::int16_t>(reverse.ByteOf(c));
+        FillBytesOf(reverse, byte_of_);
         utf8_lookup_ = MakeUtf8ToSingleLookup(reverse);
     } else if (options.from == CodePage::Utf8 && options.to == CodePage::Utf8) {
         path_ = Path::Utf8ToUtf8;
@@ -237,8 +254,7 @@ Transcoder::Transcoder(const TranscodeOptions& options, ByteSink& out,
     } else if (IsUtf16(options.from) && IsSingleByte(options.to)) {
         path_ = Path::Utf16ToSingle;
         const ReverseTable& reverse = ReverseTableOf(options.to);
-        for (char32_t c = 0; c < byte_of_.size(); ++c)
-            byte_of_[c] = static_cast<std::int16_t>(reverse.ByteOf(c));
+        FillBytesOf(reverse, byte_of_);
     }
 
     // Whether the target may refuse a character, so that positions must be counted.
@@ -974,7 +990,7 @@ std::size_t Transcoder::Utf16ToUtf8(const byte* p, std::size_t n) {
                     continue;
                 }
             }
-            const char32_t u = static_cast<char32_t>(s[i + high]) << 8 | s[i + 1 - high];
+            const char32_t u = UnitAt(s + i, high);
             if (u < 0x80) {
                 *o++ = static_cast<byte>(u);
                 i += 2;
@@ -991,10 +1007,9 @@ std::size_t Transcoder::Utf16ToUtf8(const byte* p, std::size_t n) {
                 i += 2;
             } else {
                 // A pair of surrogates; anything else (or a pair cut short) is DecodeUtf16's.
-                if (u > 0xDBFF || i + 4 > rest) break;
-                const char32_t low = static_cast<char32_t>(s[i + 2 + high]) << 8 | s[i + 3 - high];
-                if (low < 0xDC00 || low > 0xDFFF) break;
-                const char32_t c = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
+                if (!WholePairAt(s + i, u, rest - i, high)) break;
+                const char32_t c =
+                    0x10000 + ((u - 0xD800) << 10) + (UnitAt(s + i + 2, high) - 0xDC00);
                 o[0] = static_cast<byte>(0xF0 | (c >> 18));
                 o[1] = static_cast<byte>(0x80 | ((c >> 12) & 0x3F));
                 o[2] = static_cast<byte>(0x80 | ((c >> 6) & 0x3F));
@@ -1034,7 +1049,7 @@ std::size_t Transcoder::Utf16ToSingle(const byte* p, std::size_t n) {
                     continue;
                 }
             }
-            const char32_t u = static_cast<char32_t>(s[i + high]) << 8 | s[i + 1 - high];
+            const char32_t u = UnitAt(s + i, high);
             // (A surrogate, of a character no page has or of none, is DecodeUtf16's.)
             if (u >= 0xD800 && u <= 0xDFFF) {
                 stopped = true;
@@ -1134,13 +1149,11 @@ std::size_t Transcoder::Utf16ToUtf16(const byte* p, std::size_t n) {
         const std::size_t rest = n - done;
         std::size_t i = 0;
         while (i < m) {
-            const char32_t u = static_cast<char32_t>(s[i + high]) << 8 | s[i + 1 - high];
+            const char32_t u = UnitAt(s + i, high);
             std::size_t units = 1;
             // A pair of surrogates goes whole; anything else of them is DecodeUtf16's.
             if (u >= 0xD800 && u <= 0xDFFF) {
-                if (u > 0xDBFF || i + 4 > rest) break;
-                const char32_t low = static_cast<char32_t>(s[i + 2 + high]) << 8 | s[i + 3 - high];
-                if (low < 0xDC00 || low > 0xDFFF) break;
+                if (!WholePairAt(s + i, u, rest - i, high)) break;
                 units = 2;
             }
             for (std::size_t k = 0; k < units; ++k, i += 2, o += 2) {
